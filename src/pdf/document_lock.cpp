@@ -1,0 +1,7 @@
+#include "pdf/document_lock.h"
+
+namespace {
+win::CriticalSection g_documentLock;
+}
+
+win::CriticalSection& DocumentLock() { return g_documentLock; }

@@ -1,0 +1,14 @@
+// Module entry: starts the engine once, keeps the module handle, and empties
+// the listing cache when the module leaves the process.
+#include <windows.h>
+
+#include "cache/listing_cache.h"
+#include "pdf/pdfium.h"
+#include "plugin/module.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (!g_moduleHandle) FPDF_InitLibrary();  // first call in the process; never shut down
+    g_moduleHandle = instance;
+    if (reason == DLL_PROCESS_DETACH) TheListingCache().Clear();
+    return TRUE;
+}

@@ -1,0 +1,3 @@
+#include "plugin/module.h"
+
+HINSTANCE g_moduleHandle = nullptr;

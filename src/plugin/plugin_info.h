@@ -1,0 +1,7 @@
+#pragma once
+
+// Copies information text infono (0 to 3) into buf, never more than buflen wide
+// characters, always terminated. Returns the number of characters copied
+// without the terminator (the text length when it fits), or 0 for an unknown
+// index, a null buf or buflen below 1, with buf untouched.
+int QueryPluginInfo(int infono, wchar_t* buf, int buflen);

@@ -1,0 +1,22 @@
+// The settings file beside the module (same name, extension .ini):
+// [UserSetting] dpi=<scale, default 300> and [SystemSetting] pw=<remembered password>.
+// Read on every use, never cached.
+#pragma once
+#include <windows.h>
+
+constexpr int kPasswordCapacity = 260;  // at most 259 bytes and the terminator
+
+// A narrow password in a fixed buffer, wiped when it goes out of scope.
+struct Password {
+    char text[kPasswordCapacity] = {};
+    Password() = default;
+    Password(const Password&) = delete;
+    Password& operator=(const Password&) = delete;
+    ~Password() { SecureZeroMemory(text, sizeof text); }
+};
+
+// Writes the narrow settings path into path (MAX_PATH chars); false if it cannot be formed.
+bool SettingsFilePath(char* path);
+unsigned ReadDpi();
+void ReadRememberedPassword(Password& out);      // empty when none is remembered
+void StoreRememberedPassword(const char* password);  // failures are not reported

@@ -1,0 +1,70 @@
+// The built module as a PE image: what it exports and what it imports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/test_env.h"
+
+namespace {
+
+struct Image {
+    HMODULE module = nullptr;
+    const IMAGE_NT_HEADERS64* nt = nullptr;
+    const char* base() const { return reinterpret_cast<const char*>(module); }
+    const IMAGE_DATA_DIRECTORY& dir(int i) const { return nt->OptionalHeader.DataDirectory[i]; }
+};
+
+class ModuleImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        image.module = LoadLibraryW(testenv::ModulePath().c_str());
+        ASSERT_NE(image.module, nullptr) << GetLastError();
+        auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.module);
+        image.nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image.base() + dos->e_lfanew);
+    }
+    void TearDown() override { FreeLibrary(image.module); }
+    Image image;
+};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return s;
+}
+
+TEST_F(ModuleImage, IsA64BitDllExportingExactlyTheInterface) {
+    EXPECT_EQ(image.nt->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_TRUE(image.nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
+
+    const auto& d = image.dir(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    ASSERT_NE(d.Size, 0u);
+    auto exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(image.base() + d.VirtualAddress);
+    auto names = reinterpret_cast<const DWORD*>(image.base() + exp->AddressOfNames);
+    std::set<std::string> exported;
+    for (DWORD i = 0; i < exp->NumberOfNames; ++i) exported.insert(image.base() + names[i]);
+    EXPECT_EQ(exp->NumberOfFunctions, exp->NumberOfNames) << "exports without names";
+
+    const std::set<std::string> expected = {
+        "GetPluginInfo", "GetPluginInfoW",
+    };
+    EXPECT_EQ(exported, expected);
+    for (const std::string& name : expected)
+        EXPECT_NE(GetProcAddress(image.module, name.c_str()), nullptr) << name;
+}
+
+TEST_F(ModuleImage, ImportsOnlyTheEngineAndSystemDlls) {
+    const std::set<std::string> allowed = {"pdfium.dll", "kernel32.dll", "user32.dll", "shlwapi.dll",
+                                           "crypt32.dll", "advapi32.dll", "msvcrt.dll"};
+    const auto& d = image.dir(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    ASSERT_NE(d.Size, 0u);
+    std::vector<std::string> imported;
+    for (auto imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.base() + d.VirtualAddress);
+         imp->Name != 0; ++imp)
+        imported.push_back(Lower(image.base() + imp->Name));
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "pdfium.dll"), imported.end());
+    for (const std::string& dll : imported) EXPECT_TRUE(allowed.count(dll)) << "unexpected import " << dll;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "support/test_env.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace testenv {
+
+std::wstring BinDir() {
+    wchar_t exe[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path(exe, n);
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+std::wstring ModulePath() { return BinDir() + L"morvane.sph"; }
+
+std::wstring Fixture(const wchar_t* name) { return BinDir() + L"fixtures\\" + name; }
+
+std::string Narrow(const std::wstring& s, UINT codePage) {
+    int n = WideCharToMultiByte(codePage, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n : 1, '\0');
+    WideCharToMultiByte(codePage, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
+    out.resize(n > 0 ? n - 1 : 0);
+    return out;
+}
+
+std::wstring Widen(const std::string& s, UINT codePage) {
+    int n = MultiByteToWideChar(codePage, 0, s.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n : 1, L'\0');
+    MultiByteToWideChar(codePage, 0, s.c_str(), -1, &out[0], n);
+    out.resize(n > 0 ? n - 1 : 0);
+    return out;
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::wstring& path) {
+    std::vector<unsigned char> data;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return data;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(f, &size)) {
+        data.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!data.empty() && (!ReadFile(f, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) ||
+                              got != data.size()))
+            data.clear();
+    }
+    CloseHandle(f);
+    return data;
+}
+
+bool WriteFileBytes(const std::wstring& path, const void* data, size_t size) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    BOOL ok = WriteFile(f, data, static_cast<DWORD>(size), &put, nullptr) && put == size;
+    CloseHandle(f);
+    return ok;
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void DeleteTree(const std::wstring& path) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteTree(child);
+            else
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}
+
+ScratchDir::ScratchDir() {
+    static std::atomic<unsigned> counter{0};
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    for (;;) {
+        wchar_t name[64];
+        swprintf(name, 64, L"mvtest-%lu-%u", GetCurrentProcessId(), counter++);
+        path_ = std::wstring(temp) + name;
+        if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+    }
+}
+
+ScratchDir::~ScratchDir() { DeleteTree(path_); }
+
+GuardedBuffer::GuardedBuffer(size_t size) : size_(size) {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    size_t page = si.dwPageSize;
+    size_t pages = (size + page - 1) / page + 1;
+    base_ = VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    DWORD old;
+    char* guard = static_cast<char*>(base_) + (pages - 1) * page;
+    VirtualProtect(guard, page, PAGE_NOACCESS, &old);
+    data_ = guard - size;
+}
+
+GuardedBuffer::~GuardedBuffer() { VirtualFree(base_, 0, MEM_RELEASE); }
+
+}  // namespace testenv

@@ -1,0 +1,52 @@
+// Where the test programs find the module, the engine and the fixtures: all
+// beside the test program itself (the build's bin folder).
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace testenv {
+
+std::wstring BinDir();                       // ends with a backslash
+std::wstring ModulePath();                   // bin\morvane.sph
+std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
+std::string Narrow(const std::wstring& s, UINT codePage = CP_ACP);
+std::wstring Widen(const std::string& s, UINT codePage = CP_ACP);
+std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
+bool FileExists(const std::wstring& path);
+
+// A fresh empty folder under the temporary folder, deleted with its content.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::wstring& path() const { return path_; }   // no trailing backslash
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+void DeleteTree(const std::wstring& path);
+
+// size bytes that end right before a PAGE_NOACCESS page, so any overrun faults.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(size_t size);
+    ~GuardedBuffer();
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+    void* data() const { return data_; }
+    template <class T> T* as() const { return static_cast<T*>(data_); }
+    size_t size() const { return size_; }
+
+private:
+    void* base_ = nullptr;
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+}  // namespace testenv
