@@ -5,6 +5,36 @@
 
 namespace testenv {
 
+namespace {
+
+struct PrivateTempFolder {
+    std::wstring path;
+    PrivateTempFolder() {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        wchar_t name[64];
+        swprintf(name, 64, L"mvproc-%lu", GetCurrentProcessId());
+        path = std::wstring(temp) + name;
+        DeleteTree(path);
+        CreateDirectoryW(path.c_str(), nullptr);
+        SetEnvironmentVariableW(L"TMP", path.c_str());
+        SetEnvironmentVariableW(L"TEMP", path.c_str());
+    }
+    ~PrivateTempFolder() { DeleteTree(path); }
+};
+
+PrivateTempFolder& TheTemp() {
+    static PrivateTempFolder folder;
+    return folder;
+}
+
+// Set up before main runs, so the whole program sees its own folder.
+const bool g_tempReady = (TheTemp(), true);
+
+}  // namespace
+
+std::wstring PrivateTemp() { return TheTemp().path; }
+
 std::wstring BinDir() {
     wchar_t exe[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);

@@ -7,6 +7,11 @@
 
 namespace testenv {
 
+// Each test program gets a temporary folder of its own (TMP and TEMP point to it
+// from process start, and it is deleted at exit), so the module's working folder
+// "morvane" under it is never shared with another test program running at once.
+std::wstring PrivateTemp();                  // no trailing backslash
+
 std::wstring BinDir();                       // ends with a backslash
 std::wstring ModulePath();                   // bin\morvane.sph
 std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
