@@ -1,0 +1,48 @@
+#include "settings/prompt.h"
+
+#include "settings/settings.h"
+
+int PromptOutcome = 0;
+
+namespace {
+
+void EndPrompt(HWND dialog, int outcome) {
+    PromptOutcome = outcome;
+    EndDialog(dialog, outcome);
+}
+
+void Confirm(HWND dialog) {
+    Password typed;
+    GetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, typed.text, kPasswordCapacity);
+    StoreRememberedPassword(typed.text);
+    // The opener tries what was typed, whether or not it could be remembered.
+    if (auto* target = reinterpret_cast<Password*>(GetWindowLongPtrW(dialog, DWLP_USER)))
+        lstrcpynA(target->text, typed.text, kPasswordCapacity);
+    EndPrompt(dialog, 1);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        SetFocus(GetDlgItem(dialog, IDC_PASSWORD_EDIT));
+        return FALSE;
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            Confirm(dialog);
+            return TRUE;
+        }
+        if (wParam == IDCANCEL) {
+            EndPrompt(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        EndPrompt(dialog, 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
