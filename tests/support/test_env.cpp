@@ -46,6 +46,22 @@ std::wstring ModulePath() { return BinDir() + L"morvane.sph"; }
 
 std::wstring Fixture(const wchar_t* name) { return BinDir() + L"fixtures\\" + name; }
 
+std::wstring PrivateModuleCopy() {
+    static const std::wstring copy = [] {
+        std::wstring dir = PrivateTemp() + L"\\plugin";
+        CreateDirectoryW(dir.c_str(), nullptr);
+        std::wstring path = dir + L"\\morvane.sph";
+        CopyFileW(ModulePath().c_str(), path.c_str(), FALSE);
+        return path;
+    }();
+    return copy;
+}
+
+std::wstring PrivateSettingsPath() {
+    std::wstring path = PrivateModuleCopy();
+    return path.substr(0, path.size() - 4) + L".ini";
+}
+
 std::string Narrow(const std::wstring& s, UINT codePage) {
     int n = WideCharToMultiByte(codePage, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string out(n > 0 ? n : 1, '\0');

@@ -15,6 +15,11 @@ std::wstring PrivateTemp();                  // no trailing backslash
 std::wstring BinDir();                       // ends with a backslash
 std::wstring ModulePath();                   // bin\morvane.sph
 std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
+// A copy of morvane.sph in a folder of this program's own, so that its settings
+// file (beside it) is not shared with other test programs running at once.
+// pdfium.dll is still found beside the test program. Made once per process.
+std::wstring PrivateModuleCopy();
+std::wstring PrivateSettingsPath();          // the .ini beside that copy
 std::string Narrow(const std::wstring& s, UINT codePage = CP_ACP);
 std::wstring Widen(const std::string& s, UINT codePage = CP_ACP);
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
