@@ -1,0 +1,216 @@
+// Opening a working copy: no password, the remembered one, then the prompt.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "internal/prompt_driver.h"
+#include "pdf/open_document.h"
+#include "pdf/working_copy.h"
+#include "plugin/module.h"
+#include "settings/prompt.h"
+#include "settings/settings.h"
+#include "support/test_env.h"
+#include "win/handles.h"
+
+namespace {
+
+using prompttest::Answer;
+using prompttest::PromptDriver;
+using prompttest::Reply;
+
+const wchar_t* const kProtected[] = {L"protected_aes256.pdf", L"protected_rc4.pdf"};
+
+std::string Remembered() {
+    Password password;
+    ReadRememberedPassword(password);
+    return password.text;
+}
+
+// A working copy and the document opened on it; the document closes first.
+struct Opened {
+    WorkingCopy copy;
+    ScopedDocument document;
+    unsigned long error = 0;  // the engine's last error right after a failed opening
+};
+
+class OpenDocumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const bool started = (FPDF_InitLibrary(), true);
+        (void)started;
+    }
+    void SetUp() override {
+        g_moduleHandle = GetModuleHandleW(nullptr);
+        SetThreadLocale(0x409);
+        char path[MAX_PATH];
+        ASSERT_TRUE(SettingsFilePath(path));
+        settings_ = path;
+        DeleteFileA(settings_.c_str());
+    }
+    void TearDown() override { DeleteFileA(settings_.c_str()); }
+
+    // Opens a fixture's working copy; every prompt shown is answered from the
+    // script (and counted), any further one is cancelled.
+    void Open(const std::wstring& source, int promptAllowed, Opened& out, std::vector<Reply> script = {},
+              int promptsExpected = 0) {
+        ASSERT_TRUE(out.copy.Make(source.c_str()));
+        PromptDriver driver(std::move(script));
+        out.document.reset(OpenDocument(out.copy.path(), promptAllowed));
+        if (!out.document) out.error = FPDF_GetLastError();
+        EXPECT_EQ(driver.prompts(), promptsExpected);
+        EXPECT_TRUE(driver.typedAll());
+        EXPECT_FALSE(driver.forced());
+    }
+    bool SettingsExist() const { return testenv::FileExists(testenv::Widen(settings_)); }
+
+    std::string settings_;
+};
+
+TEST_F(OpenDocumentTest, UnprotectedDocumentOpensWithoutTouchingTheSettings) {
+    for (int promptAllowed : {0, 1}) {
+        Opened opened;
+        Open(testenv::Fixture(L"three_pages.pdf"), promptAllowed, opened);
+        ASSERT_TRUE(opened.document);
+        EXPECT_EQ(FPDF_GetPageCount(opened.document.get()), 3);
+        EXPECT_FALSE(SettingsExist());
+    }
+}
+
+TEST_F(OpenDocumentTest, DamagedFileNeverReachesPasswordOrPrompt) {
+    Opened opened;
+    Open(testenv::Fixture(L"not_a_pdf.txt"), 1, opened);
+    EXPECT_FALSE(opened.document);
+    EXPECT_NE(opened.error, FPDF_ERR_PASSWORD);
+    EXPECT_FALSE(SettingsExist());
+}
+
+TEST_F(OpenDocumentTest, RememberedPasswordOpensWithoutAPrompt) {
+    for (const wchar_t* name : kProtected) {
+        SCOPED_TRACE(testenv::Narrow(name));
+        StoreRememberedPassword("secret");
+        Opened opened;
+        Open(testenv::Fixture(name), 1, opened);
+        ASSERT_TRUE(opened.document);
+        EXPECT_EQ(FPDF_GetPageCount(opened.document.get()), 3);
+    }
+}
+
+TEST_F(OpenDocumentTest, PlainPasswordTypedIntoTheFileOpens) {
+    ASSERT_TRUE(WritePrivateProfileStringA("SystemSetting", "pw", "secret", settings_.c_str()));
+    Opened opened;
+    Open(testenv::Fixture(L"protected_aes256.pdf"), 0, opened);
+    EXPECT_TRUE(opened.document);
+}
+
+TEST_F(OpenDocumentTest, WithoutThePromptAProtectedDocumentGivesNullAndError4) {
+    for (const char* remembered : {static_cast<const char*>(nullptr), "wrong"}) {
+        for (const wchar_t* name : kProtected) {
+            SCOPED_TRACE(testenv::Narrow(name));
+            DeleteFileA(settings_.c_str());
+            if (remembered) StoreRememberedPassword(remembered);
+            Opened opened;
+            Open(testenv::Fixture(name), 0, opened);
+            EXPECT_FALSE(opened.document);
+            EXPECT_EQ(opened.error, FPDF_ERR_PASSWORD);
+        }
+    }
+}
+
+TEST_F(OpenDocumentTest, ConfirmedPasswordOpensAndIsRemembered) {
+    for (const wchar_t* name : kProtected) {
+        SCOPED_TRACE(testenv::Narrow(name));
+        StoreRememberedPassword("earlier");
+        {
+            Opened opened;
+            Open(testenv::Fixture(name), 1, opened, {{Answer::Enter, "secret"}}, 1);
+            ASSERT_TRUE(opened.document);
+            EXPECT_EQ(FPDF_GetPageCount(opened.document.get()), 3);
+        }
+        EXPECT_EQ(Remembered(), "secret");
+        // The next opening needs no prompt, for this document or another with the same password.
+        for (const wchar_t* again : kProtected) {
+            Opened opened;
+            Open(testenv::Fixture(again), 1, opened);
+            EXPECT_TRUE(opened.document);
+        }
+    }
+}
+
+TEST_F(OpenDocumentTest, WrongTypedPasswordFailsAfterOnePrompt) {
+    for (const char* typed : {"wrong", ""}) {
+        SCOPED_TRACE(typed);
+        Opened opened;
+        Open(testenv::Fixture(L"protected_aes256.pdf"), 1, opened, {{Answer::Enter, typed}}, 1);
+        EXPECT_FALSE(opened.document);
+        EXPECT_EQ(Remembered(), typed);  // stored all the same
+    }
+}
+
+TEST_F(OpenDocumentTest, CancelledPromptGivesNullAndKeepsTheRememberedPassword) {
+    for (Answer answer : {Answer::Escape, Answer::CancelButton, Answer::CloseBox}) {
+        StoreRememberedPassword("earlier");
+        Opened opened;
+        Open(testenv::Fixture(L"protected_aes256.pdf"), 1, opened, {{answer, "secret"}}, 1);
+        EXPECT_FALSE(opened.document);
+        EXPECT_EQ(Remembered(), "earlier");
+    }
+}
+
+TEST_F(OpenDocumentTest, TypedPasswordOpensEvenWhenTheSettingsCannotBeWritten) {
+    ASSERT_TRUE(WritePrivateProfileStringA("SystemSetting", "pw", "earlier", settings_.c_str()));
+    {
+        // Held open without sharing, the file can be neither read nor written.
+        win::UniqueFile held(CreateFileA(settings_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
+        Opened opened;
+        Open(testenv::Fixture(L"protected_aes256.pdf"), 1, opened, {{Answer::Enter, "secret"}}, 1);
+        EXPECT_TRUE(opened.document);
+    }
+    EXPECT_EQ(Remembered(), "earlier");  // the store did fail
+}
+
+// The engine takes UTF-8 paths; the working folder is named in the ANSI code page.
+class NonAsciiTemp : public OpenDocumentTest {
+protected:
+    void UseTemp(const std::wstring& name) {
+        temp_ = testenv::PrivateTemp() + L"\\" + name;
+        ASSERT_TRUE(CreateDirectoryW(temp_.c_str(), nullptr));
+        SetEnvironmentVariableW(L"TMP", temp_.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp_.c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"TMP", testenv::PrivateTemp().c_str());
+        SetEnvironmentVariableW(L"TEMP", testenv::PrivateTemp().c_str());
+        if (!temp_.empty()) testenv::DeleteTree(temp_);
+        OpenDocumentTest::TearDown();
+    }
+    void OpensThere(const char* expectedBytes) {
+        StoreRememberedPassword("secret");
+        for (const wchar_t* name : {L"three_pages.pdf", L"protected_aes256.pdf", L"protected_rc4.pdf"}) {
+            SCOPED_TRACE(testenv::Narrow(name));
+            Opened opened;
+            Open(testenv::Fixture(name), 1, opened);
+            EXPECT_NE(std::string(opened.copy.path()).find(expectedBytes), std::string::npos) << opened.copy.path();
+            ASSERT_TRUE(opened.document);
+            EXPECT_EQ(FPDF_GetPageCount(opened.document.get()), 3);
+        }
+    }
+    std::wstring temp_;
+};
+
+TEST_F(NonAsciiTemp, Latin1LettersInCodePage1252) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the system code page is " << GetACP();
+    SetThreadLocale(0x409);
+    UseTemp(L"caf\u00e9 \u00fcber");
+    OpensThere("caf\xe9 \xfc" "ber");
+}
+
+TEST_F(NonAsciiTemp, JapaneseLettersInCodePage932) {
+    if (GetACP() != 932) GTEST_SKIP() << "needs Wine in a Japanese locale; the system code page is " << GetACP();
+    SetThreadLocale(0x411);
+    UseTemp(L"\u65e5\u672c\u8a9e");  // 日本語
+    OpensThere("\x93\xfa\x96\x7b\x8c\xea");
+}
+
+}  // namespace
