@@ -1,0 +1,37 @@
+#include "plugin/member_file.h"
+
+#include <shlwapi.h>
+
+#include "pages/render.h"
+#include "plugin/result_codes.h"
+#include "win/handles.h"
+
+int WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, const wchar_t* destFolder) {
+    HLOCAL rendered = nullptr;
+    int rc = RenderPageImage(sourcePath, member.position, &rendered);
+    if (rc != kResultSuccess) return rc;
+    win::UniqueLocal image(rendered);  // freed on every path below
+
+    if (!destFolder) return kResultWriteError;
+    // The member name is terminated within its 200-character field.
+    wchar_t name[200];
+    lstrcpynW(name, member.filename, 200);
+    if (lstrlenW(destFolder) + 1 + lstrlenW(name) >= MAX_PATH) return kResultWriteError;
+    wchar_t target[MAX_PATH];
+    if (!PathCombineW(target, destFolder, name)) return kResultWriteError;
+
+    SIZE_T size = LocalSize(image.get());
+    if (size > MAXDWORD) return kResultWriteError;  // a BMP image cannot be that long
+    win::UniqueFile file(CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return kResultWriteError;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file.get(), image.get(), static_cast<DWORD>(size), &written, nullptr);
+    if (!ok || written != size) {
+        // A cut-short image is worse than none: the file goes again.
+        file.reset();
+        DeleteFileW(target);
+        return kResultWriteError;
+    }
+    image.reset();
+    return kResultSuccess;
+}
