@@ -1,0 +1,186 @@
+// The listing cache on its own: what is found again, under which key, and what
+// an eviction or a clear removes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "cache/listing_cache.h"
+
+namespace {
+
+// A listing of n members, zero-filled as the page listing makes them; tag
+// marks the listing's records so copies can be told apart.
+ArchiveEntryW* MakeListing(int n, uint64_t tag = 0) {
+    auto* records = static_cast<ArchiveEntryW*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, (n + 1) * sizeof(ArchiveEntryW)));
+    for (int i = 0; i < n; ++i) {
+        strcpy(records[i].method, "pdf");
+        records[i].position = i;
+        records[i].filesize = records[i].compsize = 1000 + i + tag * 100;
+        swprintf(records[i].filename, 200, L"Report%03d.bmp", i);
+    }
+    return records;
+}
+
+std::wstring PathNo(int i) { return L"C:\\docs\\file" + std::to_wstring(i) + L".pdf"; }
+
+bool Cached(ListingCache& cache, const std::wstring& path) {
+    HLOCAL copy = nullptr;
+    int rc = cache.Find(path.c_str(), &copy, nullptr);
+    if (copy) LocalFree(copy);
+    return rc == 0;
+}
+
+ArchiveEntryW ByPosition(uint64_t position) {
+    ArchiveEntryW key{};
+    key.position = position;
+    return key;
+}
+
+ArchiveEntryW ByName(const wchar_t* name) {
+    ArchiveEntryW key{};
+    key.position = 99;  // ignored when a name is given
+    wcscpy(key.filename, name);
+    return key;
+}
+
+TEST(ListingCache, EmptyCacheFindsNothing) {
+    ListingCache cache;
+    EXPECT_FALSE(Cached(cache, PathNo(0)));
+    ArchiveEntryW key = ByPosition(0);
+    EXPECT_EQ(cache.Find(PathNo(0).c_str(), nullptr, &key), -1);
+    EXPECT_FALSE(Cached(cache, L""));
+}
+
+TEST(ListingCache, SeventeenthInsertionEvictsTheFirst) {
+    ListingCache cache;
+    for (int i = 0; i < 17; ++i) cache.Insert(PathNo(i).c_str(), MakeListing(1));
+    EXPECT_FALSE(Cached(cache, PathNo(0)));
+    for (int i = 1; i < 17; ++i) EXPECT_TRUE(Cached(cache, PathNo(i))) << i;
+    // And on around the ring: each further insertion evicts the oldest.
+    cache.Insert(PathNo(17).c_str(), MakeListing(1));
+    EXPECT_FALSE(Cached(cache, PathNo(1)));
+    for (int i = 2; i < 18; ++i) EXPECT_TRUE(Cached(cache, PathNo(i))) << i;
+}
+
+TEST(ListingCache, KeysAreThePathAsGivenWithoutRegardToCase) {
+    ListingCache cache;
+    cache.Insert(L"C:\\Docs\\Report.pdf", MakeListing(2));
+    struct Case {
+        const wchar_t* path;
+        bool hit;
+    } cases[] = {
+        {L"C:\\Docs\\Report.pdf", true},
+        {L"c:\\docs\\report.PDF", true},
+        {L"C:/Docs/Report.pdf", false},        // the same file, other separators
+        {L"Docs\\Report.pdf", false},          // relative
+        {L"C:\\Docs\\.\\Report.pdf", false},
+        {L"C:\\DOCS~1\\REPORT.PDF", false},    // a short name
+        {L"C:\\Docs\\Report.pdf ", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Cached(cache, c.path), c.hit) << testing::PrintToString(std::wstring(c.path));
+}
+
+TEST(ListingCache, ClearEmptiesEverySlotAndStartsTheRingAgain) {
+    ListingCache cache;
+    for (int i = 0; i < 5; ++i) cache.Insert(PathNo(i).c_str(), MakeListing(1));
+    cache.Clear();
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Cached(cache, PathNo(i))) << i;
+
+    // Sixteen insertions after the clear all fit; the seventeenth evicts the
+    // first of them, as it would in a new cache.
+    for (int i = 100; i < 116; ++i) cache.Insert(PathNo(i).c_str(), MakeListing(1));
+    for (int i = 100; i < 116; ++i) EXPECT_TRUE(Cached(cache, PathNo(i))) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Cached(cache, PathNo(i))) << i;
+    cache.Insert(PathNo(116).c_str(), MakeListing(1));
+    EXPECT_FALSE(Cached(cache, PathNo(100)));
+    EXPECT_TRUE(Cached(cache, PathNo(101)));
+    cache.Clear();
+    cache.Clear();  // clearing an empty cache is harmless
+    EXPECT_FALSE(Cached(cache, PathNo(116)));
+}
+
+TEST(ListingCache, WholeListingCopyIsAByteCopyWithTheTerminator) {
+    ListingCache cache;
+    ArchiveEntryW* listing = MakeListing(3, 7);
+    const SIZE_T size = LocalSize(listing);
+    ASSERT_EQ(size, 4 * sizeof(ArchiveEntryW));
+    std::string bytes(reinterpret_cast<const char*>(listing), size);
+    cache.Insert(L"C:\\a.pdf", listing);
+
+    HLOCAL first = nullptr, second = nullptr;
+    ASSERT_EQ(cache.Find(L"C:\\a.pdf", &first, nullptr), 0);
+    ASSERT_EQ(cache.Find(L"C:\\A.PDF", &second, nullptr), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, static_cast<HLOCAL>(listing)) << "the cache handed out its own block";
+    EXPECT_NE(first, second);
+    EXPECT_EQ(LocalSize(first), size);
+    EXPECT_EQ(std::string(static_cast<const char*>(first), LocalSize(first)), bytes);
+    // The host's copy is its own: changing and freeing it leaves the cache intact.
+    memset(first, 0xEE, size);
+    LocalFree(first);
+    EXPECT_EQ(std::string(static_cast<const char*>(second), LocalSize(second)), bytes);
+    LocalFree(second);
+    HLOCAL third = nullptr;
+    ASSERT_EQ(cache.Find(L"C:\\a.pdf", &third, nullptr), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(third), LocalSize(third)), bytes);
+    LocalFree(third);
+}
+
+TEST(ListingCache, MemberLookupByNameOrPosition) {
+    ListingCache cache;
+    cache.Insert(L"C:\\five.pdf", MakeListing(5));
+
+    ArchiveEntryW key = ByPosition(3);
+    ASSERT_EQ(cache.Find(L"C:\\five.pdf", nullptr, &key), 0);
+    EXPECT_EQ(key.position, 3u);
+    EXPECT_STREQ(key.filename, L"Report003.bmp");
+    EXPECT_STREQ(key.method, "pdf");
+    EXPECT_EQ(key.filesize, 1003u);
+
+    key = ByName(L"REPORT001.BMP");
+    ASSERT_EQ(cache.Find(L"C:\\five.pdf", nullptr, &key), 0);
+    EXPECT_EQ(key.position, 1u);
+    EXPECT_STREQ(key.filename, L"Report001.bmp") << "the member's own spelling";
+
+    // Cached, but no such member: 2, and the key is left as it was.
+    for (ArchiveEntryW missing : {ByName(L"Report005.bmp"), ByName(L"Report00.bmp"), ByPosition(5),
+                                  ByPosition(~0ull)}) {
+        ArchiveEntryW before = missing;
+        EXPECT_EQ(cache.Find(L"C:\\five.pdf", nullptr, &missing), 2);
+        EXPECT_EQ(memcmp(&before, &missing, sizeof missing), 0);
+    }
+}
+
+TEST(ListingCache, ListingWithoutMembersFindsNoMember) {
+    ListingCache cache;
+    cache.Insert(L"C:\\none.pdf", MakeListing(0));
+    ArchiveEntryW key = ByPosition(0);
+    EXPECT_EQ(cache.Find(L"C:\\none.pdf", nullptr, &key), 2);
+}
+
+TEST(ListingCache, NewerListingOfTheSamePathIsFoundFirst) {
+    ListingCache cache;
+    cache.Insert(L"C:\\same.pdf", MakeListing(1, 1));
+    cache.Insert(L"C:\\other.pdf", MakeListing(1, 2));
+    cache.Insert(L"C:\\same.pdf", MakeListing(1, 3));
+    ArchiveEntryW key = ByPosition(0);
+    ASSERT_EQ(cache.Find(L"C:\\same.pdf", nullptr, &key), 0);
+    EXPECT_EQ(key.filesize, 1300u);
+}
+
+TEST(ListingCache, PathsTooLongForASlotAreNotCached) {
+    ListingCache cache;
+    cache.Insert(PathNo(1).c_str(), MakeListing(1));
+    for (size_t length : {259u, 260u, 1000u}) {
+        std::wstring path = L"C:\\" + std::wstring(length - 3, L'x');
+        cache.Insert(path.c_str(), MakeListing(1));
+        EXPECT_EQ(Cached(cache, path), length < MAX_PATH) << length;
+        // A longer path never matches the shorter one it begins with.
+        EXPECT_FALSE(Cached(cache, path + L"y")) << length;
+    }
+    EXPECT_TRUE(Cached(cache, PathNo(1)));
+}
+
+}  // namespace
