@@ -1,0 +1,241 @@
+// The page pixel-size rule, the BMP headers built from it, record time stamps
+// and member names: the arithmetic and text rules behind listing and rendering.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pages/bmp_header.h"
+#include "pages/member_name.h"
+#include "pages/page_geometry.h"
+#include "pages/timestamp.h"
+
+namespace {
+
+struct SizeCase {
+    double width;
+    double height;
+    unsigned dpi;
+    int32_t pixelWidth;
+    int32_t pixelHeight;
+    int32_t stride;
+    uint64_t listed;
+    bool renderable;
+};
+
+TEST(PageGeometry, SizesFollowTheRule) {
+    const SizeCase cases[] = {
+        {612, 792, 300, 612, 792, 1836, 1454166, true},
+        {612, 792, 150, 306, 396, 920, 364374, true},
+        {612, 792, 72, 146, 190, 440, 83654, true},
+        {595.276, 841.89, 300, 595, 841, 1788, 1503762, true},
+        {595.276, 841.89, 150, 297, 420, 892, 374694, true},
+        // Product first: 110 * 150 / 300 is 55, where 110 / 300 * 150 is 54.99999999999999.
+        {110, 200, 150, 55, 100, 168, 16854, true},
+        {612, 792, 1, 2, 2, 8, 70, true},
+        {300, 300, 1, 1, 1, 4, 58, true},
+        {612, 792, 600, 1224, 1584, 3672, 54 + 3672ull * 1584, true},
+        // dpi 0 and a page the engine could not load (0 x 0 points): no pixels.
+        {612, 792, 0, 0, 0, 0, 54, false},
+        {0, 0, 300, 0, 0, 0, 54, false},
+        {0.9, 500, 300, 0, 500, 0, 54, false},
+        {500, 0.9, 300, 500, 0, 1500, 54, false},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at dpi " << c.dpi);
+        PageGeometry g = MeasurePage(c.width, c.height, c.dpi);
+        EXPECT_TRUE(g.measurable);
+        EXPECT_EQ(g.width, c.pixelWidth);
+        EXPECT_EQ(g.height, c.pixelHeight);
+        EXPECT_EQ(g.stride, c.stride);
+        EXPECT_EQ(ListedImageSize(g), c.listed);
+        EXPECT_EQ(g.renderable, c.renderable);
+        EXPECT_EQ(static_cast<uint64_t>(g.imageLength), c.listed);
+    }
+}
+
+TEST(PageGeometry, SizesBeyondTheSigned32BitRangeHaveNoImage) {
+    // W = 1, stride 4: the largest height whose length still fits is 536870898
+    // (length 2147483646); one row more is 2147483650.
+    PageGeometry fits = MeasurePage(1, 536870898, 300);
+    EXPECT_TRUE(fits.renderable);
+    EXPECT_EQ(ListedImageSize(fits), 2147483646u);
+
+    struct Case {
+        double width;
+        double height;
+        unsigned dpi;
+    };
+    const Case cases[] = {
+        {1, 536870899, 300},
+        {612, 792, 30000},          // 61200 x 79200 pixels: 14.5 GB
+        {612, 792, 2000000000},     // W = 4080000000
+        {2147483648.0, 1, 300},     // W one beyond the range
+        {2147483647.0, 0, 300},     // W fits, its stride does not
+        {1, 1e300, 300},
+        {std::numeric_limits<double>::infinity(), 1, 300},
+        {std::numeric_limits<double>::quiet_NaN(), 792, 300},
+        {612, std::numeric_limits<double>::quiet_NaN(), 300},
+        {-612, 792, 300},
+        {612, -792, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at dpi " << c.dpi);
+        PageGeometry g = MeasurePage(c.width, c.height, c.dpi);
+        EXPECT_FALSE(g.measurable);
+        EXPECT_FALSE(g.renderable);
+        EXPECT_EQ(ListedImageSize(g), 54u);
+    }
+}
+
+TEST(PageGeometry, WidthAtTheTopOfTheRange) {
+    PageGeometry g = MeasurePage(2147483647.0, 0, 300);
+    EXPECT_EQ(ListedImageSize(g), 54u);
+    // Height 1 would need a stride of 6442450944 bytes.
+    EXPECT_FALSE(MeasurePage(2147483647.0, 1, 300).renderable);
+    // The widest page of one row that fits: stride 2147483592 = 3 * 715827863 + 3, rounded down.
+    PageGeometry widest = MeasurePage(715827863, 1, 300);
+    EXPECT_TRUE(widest.renderable);
+    EXPECT_EQ(widest.stride, 2147483592);
+    EXPECT_EQ(ListedImageSize(widest), 2147483646u);
+    EXPECT_FALSE(MeasurePage(715827865, 1, 300).renderable);
+}
+
+std::vector<unsigned char> HeaderBytes(const PageGeometry& g) {
+    BmpHeaders h = MakeBmpHeaders(g);
+    std::vector<unsigned char> bytes(sizeof h);
+    memcpy(bytes.data(), &h, sizeof h);
+    return bytes;
+}
+
+std::vector<unsigned char> WithZeroTail(std::vector<unsigned char> head) {
+    head.resize(54, 0);
+    return head;
+}
+
+TEST(BmpHeaders, BytesAsTheImageFormatWantsThem) {
+    EXPECT_EQ(HeaderBytes(MeasurePage(612, 792, 300)),
+              WithZeroTail({0x42, 0x4D, 0x56, 0x30, 0x16, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
+                            0x28, 0x00, 0x00, 0x00, 0x64, 0x02, 0x00, 0x00, 0xE8, 0xFC, 0xFF, 0xFF, 0x01, 0x00,
+                            0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x30, 0x16, 0x00}));
+    EXPECT_EQ(HeaderBytes(MeasurePage(612, 792, 1)),
+              WithZeroTail({0x42, 0x4D, 0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
+                            0x28, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x01, 0x00,
+                            0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00}));
+}
+
+TEST(RecordTimestamp, FileTimesBecomeSeconds) {
+    struct Case {
+        uint64_t fileTime;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {133590384007500000ull, 1714564800},    // 2024-05-01 12:00:00.75 UTC, cut to the second
+        {116444736000000000ull, 0},             // 1970-01-01
+        {116444735985000000ull, -1},            // 1.5 s before 1970: toward zero
+        {116444735995000000ull, 0},             // 0.5 s before 1970
+        {137919572470000000ull, 2147483647},    // 2038-01-19 03:14:07
+        {137919572480000000ull, -2147483648ll}, // one second later the low 32 bits turn negative
+        {138534624000000000ull, -2085978496},   // 2040-01-01
+        {0, 1240428288},                        // 1601: -11644473600 s, low 32 bits
+        {~0ull, 1240428288},                    // beyond the signed range: wraps, no overflow
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RecordTimestamp(c.fileTime), c.expected) << c.fileTime;
+    }
+}
+
+std::wstring Stem(const wchar_t* path) {
+    size_t length = 0;
+    const wchar_t* stem = MemberStem(path, &length);
+    return std::wstring(stem, length);
+}
+
+std::wstring Name(const std::wstring& stem, int index) {
+    wchar_t name[kMemberNameCapacity];
+    wmemset(name, L'#', kMemberNameCapacity);
+    FormatMemberName(stem.c_str(), stem.size(), index, name);
+    EXPECT_NE(std::wmemchr(name, L'\0', kMemberNameCapacity), nullptr) << "name not terminated";
+    return name;
+}
+
+TEST(MemberName, StemIsTheFileNameWithoutItsExtension) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* stem;
+    };
+    const Case cases[] = {
+        {L"C:\\docs\\report.pdf", L"report"},
+        {L"C:\\docs\\annual.report.pdf", L"annual.report"},
+        {L"C:\\docs\\noext", L"noext"},
+        {L"C:\\my.docs\\noext", L"noext"},
+        {L"report.PDF", L"report"},
+        {L"\\\\server\\share\\r\x00E9sum\x00E9.pdf", L"r\x00E9sum\x00E9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Stem(c.path), c.stem) << c.path;
+}
+
+TEST(MemberName, StemAndThreeDigitIndex) {
+    EXPECT_EQ(Name(L"report", 0), L"report000.bmp");
+    EXPECT_EQ(Name(L"report", 41), L"report041.bmp");
+    EXPECT_EQ(Name(L"report", 1234), L"report1234.bmp");
+    EXPECT_EQ(Name(L"report", 2147483647), L"report2147483647.bmp");
+    EXPECT_EQ(Name(L"", 7), L"007.bmp");
+}
+
+TEST(MemberName, StemsThatFitAreKeptWhole) {
+    // 192 characters and a three-digit index make 199, the field's limit.
+    std::wstring stem(192, L's');
+    EXPECT_EQ(Name(stem, 999), stem + L"999.bmp");
+    std::wstring four(191, L's');
+    EXPECT_EQ(Name(four, 1000), four + L"1000.bmp");
+}
+
+TEST(MemberName, LongStemsAreShortenedToDistinctStableNames) {
+    for (size_t length : {192u, 193u, 250u, 1000u}) {
+        SCOPED_TRACE(length);
+        std::wstring stem(length, L'x');
+        std::set<std::wstring> names;
+        const int pages = 1100;  // crosses from three index digits to four
+        for (int i = 0; i < pages; ++i) {
+            std::wstring name = Name(stem, i);
+            EXPECT_LE(name.size(), 199u);
+            EXPECT_EQ(name.substr(name.size() - 4), L".bmp");
+            EXPECT_EQ(name.substr(0, 100), stem.substr(0, 100));
+            EXPECT_EQ(Name(stem, i), name);  // the same every time
+            names.insert(name);
+        }
+        EXPECT_EQ(names.size(), static_cast<size_t>(pages));
+    }
+    // Shortened form: as much of the stem as fits, "~", the stem's hash, the index.
+    std::wstring name = Name(std::wstring(193, L'x'), 5);
+    ASSERT_EQ(name.size(), 199u);
+    EXPECT_EQ(name.substr(0, 183), std::wstring(183, L'x'));
+    EXPECT_EQ(name[183], L'~');
+    EXPECT_EQ(name.substr(192), L"005.bmp");
+}
+
+TEST(MemberName, LongStemsDifferingOnlyInTheirTailStayApart) {
+    std::wstring a(240, L'y');
+    std::wstring b = a;
+    b[239] = L'z';
+    EXPECT_NE(Name(a, 0), Name(b, 0));
+}
+
+TEST(MemberName, CutNeverSplitsASurrogatePair) {
+    // The cut falls at 183 characters; a pair at 182/183 is left out whole.
+    std::wstring stem(182, L'a');
+    stem += L"\xD83D\xDE00";
+    stem += std::wstring(20, L'b');
+    std::wstring name = Name(stem, 0);
+    EXPECT_EQ(name.size(), 198u);
+    EXPECT_EQ(name.substr(0, 182), std::wstring(182, L'a'));
+    EXPECT_EQ(name[182], L'~');
+}
+
+}  // namespace
