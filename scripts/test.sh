@@ -11,7 +11,20 @@ mkdir -p "$WINEPREFIX"
 wineserver=/usr/lib/wine/wineserver
 # One persistent wineserver for the whole run, so each test program starts fast.
 "$wineserver" -p 2>/dev/null || true
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
+full_disk="$build/full-disk"
+mounted=
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  if [ -n "$mounted" ]; then umount "$full_disk" || true; fi
+}
+trap cleanup EXIT
+# A tiny file system for the failed-write test, where we may mount one (as root);
+# the test skips without it. Wine sees the Linux root as drive Z:.
+if [ "$(id -u)" = 0 ] && mkdir -p "$full_disk" &&
+   mount -t tmpfs -o size=64k,mode=1777 morvane-full "$full_disk" 2>/dev/null; then
+  mounted=1
+  export MORVANE_FULL_DISK="Z:${full_disk//\//\\}"
+fi
 "$build/wine-run" cmd /c exit >/dev/null 2>&1 || true   # creates the prefix once
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

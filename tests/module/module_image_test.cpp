@@ -47,7 +47,8 @@ TEST_F(ModuleImage, IsA64BitDllExportingExactlyTheInterface) {
     EXPECT_EQ(exp->NumberOfFunctions, exp->NumberOfNames) << "exports without names";
 
     const std::set<std::string> expected = {
-        "GetPluginInfo", "GetPluginInfoW",
+        "GetPluginInfo",   "GetPluginInfoW",  "IsSupported", "IsSupportedW", "GetArchiveInfo",
+        "GetArchiveInfoW", "GetFileInfo",     "GetFileInfoW", "GetFile",      "GetFileW",
     };
     EXPECT_EQ(exported, expected);
     for (const std::string& name : expected)
