@@ -1,85 +1,69 @@
 // morvane-host: a small command-line host for archive plug-ins ("00AM").
 #include <windows.h>
-#include <cstdio>
-#include <cwchar>
+
 #include <string>
 
-#include "../host/plugin_api.h"
+#include "commands.h"
+#include "console.h"
+#include "options.h"
+#include "paths.h"
+#include "plugin_api.h"
 
 namespace {
 
 std::wstring DefaultPluginPath() {
-    wchar_t exe[MAX_PATH];
+    wchar_t exe[MAX_PATH] = {};
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path(exe, n);
+    std::wstring path(exe, n < MAX_PATH ? n : 0);
     size_t slash = path.find_last_of(L"\\/");
     return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"morvane.sph";
-}
-
-void PrintUtf8(const wchar_t* text) {
-    char utf8[1024];
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
-    if (n > 0) fputs(utf8, stdout);
-}
-
-int Info(PluginApi& api) {
-    if (!api.GetPluginInfoW) {
-        fprintf(stderr, "morvane-host: the plug-in has no GetPluginInfoW\n");
-        return 1;
-    }
-    static const char* const kLabels[] = {"interface", "name", "pattern", "type"};
-    for (int i = 0; i < 4; ++i) {
-        wchar_t text[256] = {};
-        api.GetPluginInfoW(i, text, 256);
-        printf("%-10s ", kLabels[i]);
-        PrintUtf8(text);
-        putchar('\n');
-    }
-    return 0;
-}
-
-void Usage() {
-    fputs("usage: morvane-host [--plugin PATH] info\n"
-          "  info    print the plug-in's four information texts\n",
-          stdout);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::wstring plugin = DefaultPluginPath();
-    int i = 1;
-    for (; i < argc; ++i) {
-        if (wcscmp(argv[i], L"--plugin") == 0 && i + 1 < argc) {
-            plugin = argv[++i];
-        } else if (wcscmp(argv[i], L"--help") == 0 || wcscmp(argv[i], L"-h") == 0) {
-            Usage();
-            return 0;
-        } else {
-            break;
-        }
+    Options options;
+    std::wstring error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        out::Error(error);
+        return kExitUsage;
     }
-    if (i >= argc) {
-        Usage();
-        return 2;
+    if (options.help || options.command == L"help") {
+        out::Write(stdout, UsageText());
+        return kExitOk;
     }
-    wchar_t full[MAX_PATH];
-    if (!GetFullPathNameW(plugin.c_str(), MAX_PATH, full, nullptr)) {
-        fprintf(stderr, "morvane-host: bad plug-in path\n");
-        return 1;
+    if (options.command.empty()) {
+        out::Write(stderr, UsageText());
+        return kExitUsage;
+    }
+    int (*run)(const PluginApi&, const Options&) = nullptr;
+    if (options.command == L"check") run = RunCheck;
+    else if (options.command == L"list") run = RunList;
+    else if (options.command == L"extract") run = RunExtract;
+    else if (options.command != L"info") {
+        out::Error(L"unknown command " + options.command + L" (see --help)");
+        return kExitUsage;
+    }
+    if ((options.memory || options.pagesGiven) && options.command != L"extract") {
+        out::Error(L"--memory and --pages go with extract only");
+        return kExitUsage;
+    }
+
+    // Loaded from its absolute path, as viewers do; its own DLLs come by the
+    // standard search order (this program's folder, then PATH).
+    const std::wstring plugin = FullPath(options.plugin.empty() ? DefaultPluginPath() : options.plugin);
+    if (!FileExists(plugin)) {
+        out::Error(plugin + L": no such plug-in file");
+        return kExitFailed;
     }
     PluginApi api;
-    if (!api.Load(full)) {
-        fprintf(stderr, "morvane-host: cannot load the plug-in (error %lu); is pdfium.dll beside it?\n",
-                GetLastError());
-        return 1;
+    if (!api.Load(plugin.c_str())) {
+        DWORD code = GetLastError();
+        out::Error(plugin + L": cannot load the plug-in: " + SystemMessage(code) +
+                   (code == ERROR_MOD_NOT_FOUND ? L" (is pdfium.dll beside morvane-host.exe or on PATH?)" : L""));
+        return kExitFailed;
     }
-    int status = 2;
-    if (wcscmp(argv[i], L"info") == 0) {
-        status = Info(api);
-    } else {
-        Usage();
-    }
+    int status = run ? run(api, options) : RunInfo(api, options, plugin);
     api.Unload();
     return status;
 }

@@ -1,0 +1,82 @@
+#include "options.h"
+
+#include <cwchar>
+
+bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& error) {
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring arg = argv[i];
+        if (!optionsEnd && arg.size() > 1 && arg[0] == L'-') {
+            auto value = [&](std::wstring& into) {
+                if (i + 1 >= argc) {
+                    error = arg + L" needs a value";
+                    return false;
+                }
+                into = argv[++i];
+                return true;
+            };
+            if (arg == L"--") {
+                optionsEnd = true;
+            } else if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
+                options.help = true;
+            } else if (arg == L"--plugin") {
+                if (!value(options.plugin)) return false;
+            } else if (arg == L"--narrow") {
+                options.narrow = true;
+            } else if (arg == L"--memory") {
+                options.memory = true;
+            } else if (arg == L"--pages") {
+                if (!value(options.pages)) return false;
+                options.pagesGiven = true;
+            } else {
+                error = L"unknown option " + arg + L" (see --help)";
+                return false;
+            }
+        } else if (options.command.empty()) {
+            options.command = arg;
+        } else {
+            options.operands.push_back(arg);
+        }
+    }
+    return true;
+}
+
+const wchar_t* UsageText() {
+    return L"usage: morvane-host [options] COMMAND [ARGS]\n"
+           L"\n"
+           L"A command-line host for 64-bit archive plug-ins (interface \"00AM\"), such as\n"
+           L"morvane.sph, which shows a PDF as an archive of one BMP image per page.\n"
+           L"\n"
+           L"commands:\n"
+           L"  info                 the plug-in's four information texts and the entry\n"
+           L"                       points it offers\n"
+           L"  check FILE           ask the plug-in whether it handles FILE, in both forms\n"
+           L"                       hosts use: with an open file handle and with a buffer\n"
+           L"                       of the file's first 2048 bytes\n"
+           L"  list FILE            the members of FILE: name, size in bytes, time stamp\n"
+           L"  extract FILE [DEST]  write members of FILE as files into the folder DEST\n"
+           L"                       (default: the current folder; made if missing).\n"
+           L"                       Existing files are never overwritten.\n"
+           L"\n"
+           L"options:\n"
+           L"  --plugin PATH        the plug-in to load (default: morvane.sph beside this\n"
+           L"                       program); it is loaded from its absolute path, and its\n"
+           L"                       own DLLs (pdfium.dll) are found as a viewer finds them:\n"
+           L"                       beside this program or on PATH\n"
+           L"  --narrow             go through the narrow-character entry points (paths in\n"
+           L"                       the ANSI code page) instead of the wide ones\n"
+           L"  --pages LIST         extract: only these pages, counted from 1, e.g. 1-3,7\n"
+           L"                       or 5- for page 5 to the end\n"
+           L"  --memory             extract: have the plug-in hand each image back in memory\n"
+           L"                       and write it here, instead of having the plug-in write\n"
+           L"                       the file\n"
+           L"  --help               this text\n"
+           L"\n"
+           L"While extracting, a progress line (page N of M) is shown on stderr when stderr\n"
+           L"is a terminal.\n"
+           L"\n"
+           L"exit status: 0 success (check: the file is handled); 1 the plug-in refused or\n"
+           L"failed (the message says why: not a document this plug-in handles, file read\n"
+           L"error, file already exists, ...) or the plug-in cannot be loaded; 2 a mistake\n"
+           L"on the command line.\n";
+}

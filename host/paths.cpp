@@ -1,0 +1,70 @@
+#include "paths.h"
+
+#include <vector>
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::vector<wchar_t> buffer(n + 1);
+    DWORD got = GetFullPathNameW(path.c_str(), n + 1, buffer.data(), nullptr);
+    if (got == 0 || got > n) return path;
+    return std::wstring(buffer.data(), got);
+}
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+    if (folder.empty()) return name;
+    wchar_t last = folder.back();
+    return (last == L'\\' || last == L'/') ? folder + name : folder + L"\\" + name;
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeFolders(const std::wstring& path) {
+    if (IsFolder(path)) return true;
+    size_t slash = path.find_last_of(L"\\/");
+    if (slash != std::wstring::npos && slash > 0) {
+        std::wstring parent = path.substr(0, slash);
+        if (!(parent.size() == 2 && parent[1] == L':') && !MakeFolders(parent)) return false;
+    }
+    return CreateDirectoryW(path.c_str(), nullptr) || IsFolder(path);
+}
+
+bool ToAnsi(const std::wstring& text, std::string& ansi) {
+    BOOL lossy = FALSE;
+    int n = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0,
+                                nullptr, &lossy);
+    if (n <= 0 || lossy) return false;
+    std::vector<char> buffer(static_cast<size_t>(n));
+    if (WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, buffer.data(), n,
+                            nullptr, &lossy) != n || lossy)
+        return false;
+    ansi.assign(buffer.data());
+    return true;
+}
+
+std::wstring FromAnsi(const char* ansi) {
+    int n = MultiByteToWideChar(CP_THREAD_ACP, 0, ansi, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::vector<wchar_t> buffer(static_cast<size_t>(n));
+    MultiByteToWideChar(CP_THREAD_ACP, 0, ansi, -1, buffer.data(), n);
+    return buffer.data();
+}
+
+std::wstring SystemMessage(DWORD error) {
+    wchar_t text[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                             0, text, sizeof text / sizeof text[0], nullptr);
+    std::wstring message(text, n);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.'))
+        message.pop_back();
+    if (message.empty()) message = L"system error " + std::to_wstring(error);
+    return message;
+}

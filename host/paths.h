@@ -1,0 +1,19 @@
+// Paths and text conversions the host needs around the plug-in calls.
+#pragma once
+#include <windows.h>
+#include <string>
+
+std::wstring FullPath(const std::wstring& path);  // as given if it cannot be made absolute
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+bool FileExists(const std::wstring& path);        // a file or folder of that name
+bool IsFolder(const std::wstring& path);
+// Makes the folder and any missing parents; true when it exists afterwards.
+bool MakeFolders(const std::wstring& path);
+
+// Narrow text in the calling thread's ANSI code page, as the narrow entry points
+// take it; false when some character has no form there.
+bool ToAnsi(const std::wstring& text, std::string& ansi);
+std::wstring FromAnsi(const char* ansi);
+
+// The system's text for an error code, without the trailing line break.
+std::wstring SystemMessage(DWORD error);
