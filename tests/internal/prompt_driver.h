@@ -1,6 +1,8 @@
 // Answers the password prompt from a helper thread, the way a user would:
 // types a text into the edit box, then confirms or cancels it. Works headless:
-// the prompt is found by its caption.
+// the prompt is found by its caption among the windows of the thread that made
+// the driver (the one that shows the prompt), so prompts of other test programs
+// running at the same time are never touched.
 #pragma once
 #include <windows.h>
 
@@ -31,7 +33,8 @@ class PromptDriver {
 public:
     // Each prompt that appears gets the next reply; prompts beyond the script
     // are cancelled (and counted), so a test never hangs on an unexpected one.
-    explicit PromptDriver(std::vector<Reply> script) : script_(std::move(script)) {
+    explicit PromptDriver(std::vector<Reply> script)
+        : script_(std::move(script)), promptThread_(GetCurrentThreadId()) {
         thread_ = std::thread([this] { Run(); });
     }
     ~PromptDriver() {
@@ -53,7 +56,7 @@ private:
 
     void Run() {
         while (!stop_) {
-            HWND dialog = FindWindowW(nullptr, kCaption);
+            HWND dialog = FindPrompt();
             // Shown only after its controls exist and WM_INITDIALOG has run.
             if (!dialog || !IsWindowVisible(dialog)) {
                 Sleep(kPollMs);
@@ -71,6 +74,23 @@ private:
             }
             WaitGone(dialog);
         }
+    }
+
+    HWND FindPrompt() const {
+        HWND found = nullptr;
+        EnumThreadWindows(
+            promptThread_,
+            [](HWND window, LPARAM param) -> BOOL {
+                wchar_t caption[64];
+                // Read without a message: the thread may be busy and not answer.
+                if (InternalGetWindowText(window, caption, 64) && lstrcmpW(caption, kCaption) == 0) {
+                    *reinterpret_cast<HWND*>(param) = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
     }
 
     static void Send(HWND dialog, Answer answer) {
@@ -109,6 +129,7 @@ private:
     }
 
     std::vector<Reply> script_;
+    DWORD promptThread_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> prompts_{0};
