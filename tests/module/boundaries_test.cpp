@@ -170,11 +170,14 @@ TEST_F(Boundaries, LongStemsGiveDistinctStableNamesThatFit) {
                 EXPECT_EQ(names, first) << "names changed between listings";
             }
             LocalFree(listing);
-            // The narrow names too: terminated, cut where needed.
-            HLOCAL narrow = nullptr;
-            ASSERT_EQ(api.GetArchiveInfo(testenv::Narrow(path).c_str(), 0, 0, &narrow), 0);
-            for (int i = 0; i < 3; ++i) EXPECT_TRUE(Terminated(static_cast<HostEntryA*>(narrow)[i].filename, 200));
-            LocalFree(narrow);
+            // The narrow names too, for paths a narrow host can name: terminated, cut where needed.
+            if (path.size() < MAX_PATH) {
+                HLOCAL narrow = nullptr;
+                ASSERT_EQ(api.GetArchiveInfo(testenv::Narrow(path).c_str(), 0, 0, &narrow), 0);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_TRUE(Terminated(static_cast<HostEntryA*>(narrow)[i].filename, 200));
+                LocalFree(narrow);
+            }
         }
         DeleteFileW(path.c_str());
     }
