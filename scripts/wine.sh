@@ -23,4 +23,18 @@ if [ ! -f "$WINEPREFIX/.morvane-ready" ]; then
     fi
   )
 fi
-exec "$wine" "$@"
+# Wine's helper processes (services, the desktop window's explorer) outlive the
+# program and inherit its output. When the output is a pipe, as under CTest,
+# the reader would wait for them; so the program writes to a file that is
+# passed on once it has ended.
+if [ -t 1 ] && [ -t 2 ]; then
+  exec "$wine" "$@"
+fi
+out=$(mktemp "${TMPDIR:-/tmp}/wine-out.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/wine-err.XXXXXX")
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+"$wine" "$@" >"$out" 2>"$err" || status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"
