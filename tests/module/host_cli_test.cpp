@@ -1,0 +1,344 @@
+// The command-line host, run as a program: its commands, messages and exit
+// statuses, and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/test_env.h"
+
+namespace {
+
+struct HostRun {
+    DWORD status = 0xFFFFFFFF;
+    std::string out, err;  // UTF-8
+};
+
+// Read with full sharing: the child's inherited handles may close a moment
+// after it is seen to exit.
+std::string Slurp(const std::wstring& path) {
+    std::string text;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot read " << testenv::Narrow(path) << ": " << GetLastError();
+        return text;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(f);
+    return text;
+}
+
+// Runs morvane-host.exe with args in folder cwd (default: a scratch folder),
+// loading the test program's private copy of the plug-in unless args name one.
+HostRun Host(std::vector<std::wstring> args, const std::wstring& cwd = L"", bool defaultPlugin = true) {
+    testenv::ScratchDir io;
+    std::wstring command = L"\"" + testenv::BinDir() + L"morvane-host.exe\"";
+    if (defaultPlugin) args.insert(args.begin(), {L"--plugin", testenv::PrivateModuleCopy()});
+    for (const std::wstring& a : args) command += L" \"" + a + L"\"";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE out = CreateFileW((io / L"out").c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileW((io / L"err").c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi = {};
+    HostRun run;
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    const std::wstring folder = cwd.empty() ? io.path() : cwd;
+    // Under a busy Wine a process start now and then fails with an internal
+    // error; a real host would simply be started again.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi);
+        if (!started) Sleep(200);
+    }
+    if (started) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        GetExitCodeProcess(pi.hProcess, &run.status);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    } else {
+        ADD_FAILURE() << "cannot start the host: " << GetLastError();
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    run.out = Slurp(io / L"out");
+    run.err = Slurp(io / L"err");
+    return run;
+}
+
+std::wstring Fixture(const wchar_t* name) { return testenv::Fixture(name); }
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::wstring> FilesIn(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class HostCli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { DeleteFileW(testenv::PrivateSettingsPath().c_str()); }  // dpi 300
+};
+
+TEST_F(HostCli, HelpExplainsEveryCommandAndOption) {
+    HostRun run = Host({L"--help"});
+    EXPECT_EQ(run.status, 0u);
+    for (const char* word : {"info", "check FILE", "list FILE", "extract FILE [DEST]", "--plugin PATH", "--narrow",
+                             "--pages LIST", "--memory", "exit status", "pdfium.dll"})
+        EXPECT_TRUE(Has(run.out, word)) << word;
+}
+
+TEST_F(HostCli, CommandLineMistakesExitWithTwo) {
+    const std::wstring three = Fixture(L"three_pages.pdf");
+    struct Case {
+        std::vector<std::wstring> args;
+        const char* message;
+    } cases[] = {
+        {{}, "usage:"},
+        {{L"frobnicate"}, "unknown command frobnicate"},
+        {{L"--bogus", L"info"}, "unknown option --bogus"},
+        {{L"list"}, "list takes one FILE"},
+        {{L"list", three, three}, "list takes one FILE"},
+        {{L"check"}, "check takes one FILE"},
+        {{L"info", L"extra"}, "info takes no arguments"},
+        {{L"extract"}, "extract takes FILE"},
+        {{L"list", three, L"--memory"}, "go with extract only"},
+        {{L"extract", three, L"--pages"}, "--pages needs a value"},
+        {{L"extract", three, L"--pages", L""}, "empty page list"},
+        {{L"extract", three, L"--pages", L"0"}, "bad page number"},
+        {{L"extract", three, L"--pages", L"x"}, "bad page number"},
+        {{L"extract", three, L"--pages", L"1,,2"}, "bad page number"},
+        {{L"extract", three, L"--pages", L"3-1"}, "runs backwards"},
+        {{L"extract", three, L"--pages", L"1-2x"}, "unexpected"},
+        {{L"extract", three, L"--pages", L"4"}, "page 4 is beyond the last page (3)"},
+        {{L"extract", three, L"--pages", L"2-9"}, "page 9 is beyond the last page (3)"},
+    };
+    for (const Case& c : cases) {
+        testenv::ScratchDir dest;
+        std::vector<std::wstring> args = c.args;
+        if (!args.empty() && args[0] == L"extract" && args.size() > 1) args.insert(args.begin() + 2, dest.path());
+        HostRun run = Host(args);
+        EXPECT_EQ(run.status, 2u) << c.message;
+        EXPECT_TRUE(Has(run.err, c.message)) << c.message << "\n" << run.err;
+        EXPECT_TRUE(FilesIn(dest.path()).empty()) << c.message;
+    }
+}
+
+TEST_F(HostCli, InfoInBothWidths) {
+    for (bool narrow : {false, true}) {
+        HostRun run = Host(narrow ? std::vector<std::wstring>{L"--narrow", L"info"} : std::vector<std::wstring>{L"info"});
+        EXPECT_EQ(run.status, 0u);
+        EXPECT_TRUE(Has(run.out, "interface  00AM")) << run.out;
+        EXPECT_TRUE(Has(run.out, "morvane by Hesk"));
+        EXPECT_TRUE(Has(run.out, "*.pdf"));
+        if (!narrow) {
+            EXPECT_TRUE(Has(run.out, "PDF\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB")) << run.out;
+        }
+        EXPECT_TRUE(Has(run.out, "GetFileW")) << run.out;
+        EXPECT_FALSE(Has(run.out, "missing")) << run.out;
+    }
+}
+
+// A plug-in file that is missing, not a DLL, or a DLL without the entry points.
+TEST_F(HostCli, UnusablePluginsAreReported) {
+    testenv::ScratchDir dir;
+    const std::wstring fake = dir / L"fake.sph";
+    ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
+    const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
+    const std::wstring three = Fixture(L"three_pages.pdf");
+    struct Case {
+        std::vector<std::wstring> args;
+        const char* message;
+    } cases[] = {
+        {{L"--plugin", dir / L"none.sph", L"info"}, "no such plug-in file"},
+        {{L"--plugin", fake, L"info"}, "cannot load the plug-in"},
+        {{L"--plugin", engine, L"info"}, "does not offer GetPluginInfoW"},
+        {{L"--plugin", engine, L"--narrow", L"info"}, "does not offer GetPluginInfo"},
+        {{L"--plugin", engine, L"check", three}, "does not offer IsSupportedW"},
+        {{L"--plugin", engine, L"list", three}, "does not offer GetArchiveInfoW"},
+        {{L"--plugin", engine, L"--narrow", L"list", three}, "does not offer GetArchiveInfo"},
+        {{L"--plugin", engine, L"extract", three, dir.path()}, "does not offer GetFileW"},
+    };
+    for (const Case& c : cases) {
+        HostRun run = Host(c.args, L"", false);
+        EXPECT_EQ(run.status, 1u) << c.message;
+        EXPECT_TRUE(Has(run.err, c.message)) << c.message << "\n" << run.err;
+    }
+}
+
+TEST_F(HostCli, CheckAsksBothWaysInBothWidths) {
+    struct Case {
+        const wchar_t* fixture;
+        DWORD status;
+        const char* text;
+    } cases[] = {
+        {L"three_pages.pdf", 0, "supported"},
+        {L"not_a_pdf.txt", 1, "not a document this plug-in handles"},
+        {L"no_pages.pdf", 1, "not a document this plug-in handles"},
+        {L"no_such_file.pdf", 1, "file read error"},
+    };
+    for (const Case& c : cases) {
+        for (bool narrow : {false, true}) {
+            std::vector<std::wstring> args = {L"check", Fixture(c.fixture)};
+            if (narrow) args.insert(args.begin(), L"--narrow");
+            HostRun run = Host(args);
+            EXPECT_EQ(run.status, c.status) << testenv::Narrow(c.fixture) << " narrow " << narrow;
+            EXPECT_TRUE(Has(run.out + run.err, c.text)) << run.out << run.err;
+            if (c.status == 0) {
+                EXPECT_TRUE(Has(run.out, "buffer form: supported"));
+                EXPECT_TRUE(Has(run.out, "handle form: supported"));
+            }
+        }
+    }
+}
+
+TEST_F(HostCli, ListShowsNameSizeAndTimeStamp) {
+    // A known last-write time: 2024-05-01 12:00:00.75 UTC.
+    testenv::ScratchDir dir;
+    const std::wstring pdf = dir / L"report.pdf";
+    ASSERT_TRUE(CopyFileW(Fixture(L"three_pages.pdf").c_str(), pdf.c_str(), FALSE));
+    HANDLE f = CreateFileW(pdf.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    ULARGE_INTEGER t;
+    t.QuadPart = 133590384007500000ull;
+    FILETIME ft = {t.LowPart, t.HighPart};
+    ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &ft));
+    CloseHandle(f);
+    for (bool narrow : {false, true}) {
+        std::vector<std::wstring> args = {L"list", pdf};
+        if (narrow) args.insert(args.begin(), L"--narrow");
+        HostRun run = Host(args);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        for (const char* row : {"report000.bmp      1454166  2024-05-01 12:00:00",
+                                "report001.bmp      1454166  2024-05-01 12:00:00",
+                                "report002.bmp      1454166  2024-05-01 12:00:00", "3 members"})
+            EXPECT_TRUE(Has(run.out, row)) << row << "\n" << run.out;
+    }
+}
+
+TEST_F(HostCli, ListFailuresNameTheResult) {
+    struct Case {
+        const wchar_t* fixture;
+        const char* message;
+    } cases[] = {
+        {L"not_a_pdf.txt", "not a document this plug-in handles (or no such page) (result code 2)"},
+        {L"no_pages.pdf", "(result code 2)"},
+        {L"no_such_file.pdf", "file read error (result code 6)"},
+    };
+    for (const Case& c : cases) {
+        HostRun run = Host({L"list", Fixture(c.fixture)});
+        EXPECT_EQ(run.status, 1u);
+        EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// Folder output (the plug-in writes) and memory output (the host writes), in
+// both widths, give the same files; only the chosen pages are written.
+TEST_F(HostCli, ExtractWritesTheChosenPagesTheSameEveryWay) {
+    const std::wstring three = Fixture(L"three_pages.pdf");
+    testenv::ScratchDir reference;
+    ASSERT_EQ(Host({L"extract", three, reference.path()}).status, 0u);
+    ASSERT_EQ(FilesIn(reference.path()),
+              (std::vector<std::wstring>{L"three_pages000.bmp", L"three_pages001.bmp", L"three_pages002.bmp"}));
+    struct Case {
+        std::vector<std::wstring> options;
+        std::vector<std::wstring> files;
+    } cases[] = {
+        {{L"--memory"}, {L"three_pages000.bmp", L"three_pages001.bmp", L"three_pages002.bmp"}},
+        {{L"--narrow"}, {L"three_pages000.bmp", L"three_pages001.bmp", L"three_pages002.bmp"}},
+        {{L"--narrow", L"--memory"}, {L"three_pages000.bmp", L"three_pages001.bmp", L"three_pages002.bmp"}},
+        {{L"--pages", L"1,3"}, {L"three_pages000.bmp", L"three_pages002.bmp"}},
+        {{L"--pages", L"2-"}, {L"three_pages001.bmp", L"three_pages002.bmp"}},
+        {{L"--pages", L"3,1-1,3", L"--memory"}, {L"three_pages000.bmp", L"three_pages002.bmp"}},
+    };
+    for (const Case& c : cases) {
+        testenv::ScratchDir dest;
+        std::vector<std::wstring> args = {L"extract", three, dest.path()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        HostRun run = Host(args);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(FilesIn(dest.path()), c.files);
+        for (const std::wstring& name : c.files) {
+            EXPECT_EQ(testenv::ReadFileBytes(dest / name), testenv::ReadFileBytes(reference / name))
+                << testenv::Narrow(name);
+            EXPECT_TRUE(Has(run.out, "wrote " + testenv::Narrow(dest / name, CP_UTF8) + " (1454166 bytes)")) << run.out;
+        }
+    }
+}
+
+TEST_F(HostCli, ExtractDefaultsToTheCurrentFolderAndMakesAMissingOne) {
+    const std::wstring one = Fixture(L"one_page.pdf");
+    testenv::ScratchDir cwd;
+    EXPECT_EQ(Host({L"extract", one}, cwd.path()).status, 0u);
+    EXPECT_EQ(FilesIn(cwd.path()), std::vector<std::wstring>{L"one_page000.bmp"});
+    EXPECT_EQ(Host({L"extract", one, L"made\\deeper"}, cwd.path()).status, 0u);
+    EXPECT_EQ(FilesIn(cwd / L"made\\deeper"), std::vector<std::wstring>{L"one_page000.bmp"});
+}
+
+// An existing file is never replaced, by either output; the other pages still come.
+TEST_F(HostCli, ExistingFilesAreLeftAndReported) {
+    const std::wstring three = Fixture(L"three_pages.pdf");
+    for (bool memory : {false, true}) {
+        testenv::ScratchDir dest;
+        ASSERT_TRUE(testenv::WriteFileBytes(dest / L"three_pages001.bmp", "mine", 4));
+        std::vector<std::wstring> args = {L"extract", three, dest.path()};
+        if (memory) args.push_back(L"--memory");
+        HostRun run = Host(args);
+        EXPECT_EQ(run.status, 1u);
+        EXPECT_TRUE(Has(run.err, "three_pages001.bmp: file already exists")) << run.err;
+        EXPECT_TRUE(Has(run.err, "1 of 3 pages not extracted")) << run.err;
+        EXPECT_EQ(testenv::ReadFileBytes(dest / L"three_pages001.bmp"), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(FilesIn(dest.path()).size(), 3u);
+    }
+}
+
+TEST_F(HostCli, ExtractFailuresNameTheResult) {
+    testenv::ScratchDir dest;
+    HostRun run = Host({L"extract", Fixture(L"not_a_pdf.txt"), dest.path()});
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_TRUE(Has(run.err, "not a document this plug-in handles")) << run.err;
+    EXPECT_TRUE(FilesIn(dest.path()).empty());
+}
+
+// Memory output onto a full file system: the host's own write fails, and it
+// says so and leaves no cut-short image.
+TEST_F(HostCli, HostWriteThatFailsLeavesNoFile) {
+    wchar_t folder[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableW(L"MORVANE_FULL_DISK", folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) GTEST_SKIP() << "MORVANE_FULL_DISK is not set: no small file system to fill";
+    const std::wstring dir = std::wstring(folder) + L"\\host";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::vector<char> block(4096, 'f');
+    for (int i = 0; i < 64; ++i)
+        if (!testenv::WriteFileBytes(dir + L"\\fill" + std::to_wstring(i), block.data(), block.size())) break;
+    for (bool memory : {true, false}) {
+        std::vector<std::wstring> args = {L"extract", Fixture(L"one_page.pdf"), dir};
+        if (memory) args.push_back(L"--memory");
+        HostRun run = Host(args);
+        EXPECT_EQ(run.status, 1u);
+        EXPECT_TRUE(Has(run.err, "write error")) << run.err;
+        EXPECT_FALSE(testenv::FileExists(dir + L"\\one_page000.bmp"));
+    }
+    testenv::DeleteTree(dir);
+}
+
+}  // namespace
