@@ -319,26 +319,22 @@ TEST_F(HostCli, ExtractFailuresNameTheResult) {
     EXPECT_TRUE(FilesIn(dest.path()).empty());
 }
 
-// Memory output onto a full file system: the host's own write fails, and it
-// says so and leaves no cut-short image.
-TEST_F(HostCli, HostWriteThatFailsLeavesNoFile) {
+// Output onto a small file system (set up by the test script) that cannot hold
+// a page image: the write fails part-way, and the host says so and leaves no
+// cut-short image, whether it writes the file itself or the plug-in does.
+TEST_F(HostCli, WriteThatFailsLeavesNoFile) {
     wchar_t folder[MAX_PATH] = {};
     DWORD n = GetEnvironmentVariableW(L"MORVANE_FULL_DISK", folder, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) GTEST_SKIP() << "MORVANE_FULL_DISK is not set: no small file system to fill";
-    const std::wstring dir = std::wstring(folder) + L"\\host";
-    CreateDirectoryW(dir.c_str(), nullptr);
-    std::vector<char> block(4096, 'f');
-    for (int i = 0; i < 64; ++i)
-        if (!testenv::WriteFileBytes(dir + L"\\fill" + std::to_wstring(i), block.data(), block.size())) break;
+    const std::wstring dir = folder;
     for (bool memory : {true, false}) {
-        std::vector<std::wstring> args = {L"extract", Fixture(L"one_page.pdf"), dir};
+        std::vector<std::wstring> args = {L"extract", Fixture(L"one_page.pdf"), dir};  // a 1.4 MB image
         if (memory) args.push_back(L"--memory");
         HostRun run = Host(args);
         EXPECT_EQ(run.status, 1u);
         EXPECT_TRUE(Has(run.err, "write error")) << run.err;
         EXPECT_FALSE(testenv::FileExists(dir + L"\\one_page000.bmp"));
     }
-    testenv::DeleteTree(dir);
 }
 
 }  // namespace
