@@ -75,17 +75,14 @@ startup=$(best "${host[@]}" info)
 echo
 echo "== whole-document extraction at 612 x 792 pixels a Letter page (best of $rounds, seconds) =="
 echo "   ratio = tool time / morvane time (above 1: morvane is faster)"
-echo "   morvane runs under Wine; 'start' is the host's start-up alone ($startup s), 'net' leaves it out"
-printf '%-16s %8s %8s %8s %8s %8s  %7s %7s %7s  %7s %7s %7s\n' document morvane net pdftoppm gs mutool \
-  "pdftoppm" "gs" "mutool" "net:ppm" "net:gs" "net:mu"
+echo "   morvane runs morvane-host under Wine; its start-up alone (morvane-host info) takes $startup s"
+printf '%-16s %8s %8s %8s %8s  %9s %9s %9s\n' document morvane pdftoppm gs mutool "pdftoppm/" "gs/" "mutool/"
 for f in "${files[@]}"; do
   wf=$(win "$(realpath "$f")")
   m=$(best "${host[@]}" extract "$wf" "$(win "$scratch/out")")
   p=$(best pdftoppm -r 72 "$f" "$scratch/out/p")
   g=$(best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bmp16m -r72 -sOutputFile="$scratch/out/p%03d.bmp" "$f")
   u=$(best mutool draw -q -r 72 -o "$scratch/out/p%03d.ppm" "$f")
-  n=$(calc "$m - $startup")
-  printf '%-16s %8.3f %8.3f %8.3f %8.3f %8.3f  %7.2f %7.2f %7.2f  %7.2f %7.2f %7.2f\n' "$(basename "$f")" "$m" "$n" "$p" "$g" "$u" \
-    "$(calc "$p / $m")" "$(calc "$g / $m")" "$(calc "$u / $m")" \
-    "$(calc "$p / $n")" "$(calc "$g / $n")" "$(calc "$u / $n")"
+  printf '%-16s %8.3f %8.3f %8.3f %8.3f  %9.2f %9.2f %9.2f\n' "$(basename "$f")" "$m" "$p" "$g" "$u" \
+    "$(calc "$p / $m")" "$(calc "$g / $m")" "$(calc "$u / $m")"
 done
