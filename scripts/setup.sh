@@ -7,7 +7,7 @@ root=$(cd "$here/.." && pwd)
 
 packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
-  cmake make googletest qpdf python3 unzip zip
+  cmake make googletest qpdf python3 unzip zip locales
 )
 missing=()
 for p in "${packages[@]}"; do

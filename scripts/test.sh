@@ -25,6 +25,11 @@ if [ "$(id -u)" = 0 ] && mkdir -p "$full_disk" &&
   mounted=1
   export MORVANE_FULL_DISK="Z:${full_disk//\//\\}"
 fi
+# A Japanese locale of our own, so that one run can give Wine the ANSI code page 932.
+if [ ! -d "$build/locale/ja_JP.UTF-8" ]; then
+  mkdir -p "$build/locale"
+  localedef -i ja_JP -f UTF-8 "$build/locale/ja_JP.UTF-8" 2>/dev/null || true
+fi
 "$build/wine-run" cmd /c exit >/dev/null 2>&1 || true   # creates the prefix once
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
