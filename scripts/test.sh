@@ -7,9 +7,11 @@ build="${MORVANE_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 
 export WINEPREFIX="$build/wineprefix"
-mkdir -p "$WINEPREFIX"
 wineserver=/usr/lib/wine/wineserver
+"$build/wine-run" cmd /c exit >/dev/null 2>&1 || true   # creates the prefix once
 # One persistent wineserver for the whole run, so each test program starts fast.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 "$wineserver" -p 2>/dev/null || true
 full_disk="$build/full-disk"
 mounted=
@@ -39,6 +41,5 @@ if [ ! -d "$build/locale/ja_JP.UTF-8" ]; then
   mkdir -p "$build/locale"
   localedef -i ja_JP -f UTF-8 "$build/locale/ja_JP.UTF-8" 2>/dev/null || true
 fi
-"$build/wine-run" cmd /c exit >/dev/null 2>&1 || true   # creates the prefix once
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

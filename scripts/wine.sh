@@ -20,6 +20,10 @@ if [ ! -f "$WINEPREFIX/.morvane-ready" ]; then
     if [ ! -f "$WINEPREFIX/.morvane-ready" ]; then
       "$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
       "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null
+      # Wine's desktop was started before the driver was chosen: end this
+      # server and its processes, so the next program starts them afresh.
+      "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+      "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
       touch "$WINEPREFIX/.morvane-ready"
     fi
   )

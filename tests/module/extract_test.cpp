@@ -25,18 +25,6 @@ BmpSize SizeOf(const void* image) {
     return s;
 }
 
-std::vector<std::wstring> FilesIn(const std::wstring& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (wcscmp(fd.cFileName, L".") && wcscmp(fd.cFileName, L"..")) names.push_back(fd.cFileName);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return names;
-}
-
 class Extract : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -47,7 +35,7 @@ protected:
     }
     static void TearDownTestSuite() { api.Unload(); }
     void TearDown() override {
-        EXPECT_TRUE(FilesIn(testenv::PrivateTemp() + L"\\morvane").empty()) << "working copy left behind";
+        EXPECT_TRUE(testenv::FilesIn(testenv::PrivateTemp() + L"\\morvane").empty()) << "working copy left behind";
     }
 
     static std::string ToMemory(const std::wstring& path, LONG_PTR len, int* rc) {
@@ -91,7 +79,7 @@ TEST_F(Extract, PageImageIntoMemory) {
 TEST_F(Extract, PageImageIntoAFolderNamedByTheMember) {
     testenv::ScratchDir out;
     ASSERT_EQ(api.GetFileW(sizes.c_str(), 1, const_cast<LPWSTR>(out.path().c_str()), 0, nullptr, 0), 0);
-    ASSERT_EQ(FilesIn(out.path()), std::vector<std::wstring>{L"sizes001.bmp"});
+    ASSERT_EQ(testenv::FilesIn(out.path()), std::vector<std::wstring>{L"sizes001.bmp"});
     int rc = -99;
     std::vector<unsigned char> written = testenv::ReadFileBytes(out / L"sizes001.bmp");
     std::string inMemory = ToMemory(sizes, 1, &rc);
@@ -107,7 +95,7 @@ TEST_F(Extract, PageImageIntoAFolderNamedByTheMember) {
     EXPECT_EQ(api.GetFileW(sizes.c_str(), 2, const_cast<LPWSTR>(slash.c_str()), 0, nullptr, 0), 0);
     std::wstring missing = out / L"no such folder";
     EXPECT_EQ(api.GetFileW(sizes.c_str(), 0, const_cast<LPWSTR>(missing.c_str()), 0, nullptr, 0), 9);
-    EXPECT_EQ(FilesIn(out.path()), (std::vector<std::wstring>{L"sizes001.bmp", L"sizes002.bmp"}));
+    EXPECT_EQ(testenv::FilesIn(out.path()), (std::vector<std::wstring>{L"sizes001.bmp", L"sizes002.bmp"}));
 }
 
 TEST_F(Extract, JoinedPathTooLongIsAWriteError) {
@@ -122,7 +110,7 @@ TEST_F(Extract, JoinedPathTooLongIsAWriteError) {
     }
     ASSERT_EQ(deep.size(), 247u);
     EXPECT_EQ(api.GetFileW(sizes.c_str(), 0, const_cast<LPWSTR>(deep.c_str()), 0, nullptr, 0), 9);
-    EXPECT_TRUE(FilesIn(deep).empty());
+    EXPECT_TRUE(testenv::FilesIn(deep).empty());
 }
 
 TEST_F(Extract, PageAfterTheLastDependsOnWhetherTheFileWasListed) {
@@ -156,7 +144,7 @@ TEST_F(Extract, OneListingServesEveryPage) {
         EXPECT_EQ(image.substr(0, 2), "BM");
         EXPECT_EQ(api.GetFileW(junk.c_str(), page, const_cast<LPWSTR>(out.path().c_str()), 0, nullptr, 0), 0);
     }
-    EXPECT_EQ(FilesIn(out.path()).size(), 3u);
+    EXPECT_EQ(testenv::FilesIn(out.path()).size(), 3u);
 }
 
 TEST_F(Extract, FailuresLeaveNothingBehind) {
@@ -176,7 +164,7 @@ TEST_F(Extract, FailuresLeaveNothingBehind) {
         EXPECT_EQ(rc, c.rc) << testenv::Narrow(c.path);
         EXPECT_EQ(api.GetFileW(c.path.c_str(), 0, const_cast<LPWSTR>(out.path().c_str()), 0, nullptr, 0), c.rc);
     }
-    EXPECT_TRUE(FilesIn(out.path()).empty());
+    EXPECT_TRUE(testenv::FilesIn(out.path()).empty());
 }
 
 // A folder on a small file system that is already full, set up by the test
@@ -195,14 +183,14 @@ TEST_F(Extract, WriteThatFailsLeavesNoFileAndIsAnError) {
     std::vector<char> block(4096, 'f');
     for (int i = 0; i < 64; ++i)
         if (!testenv::WriteFileBytes(dir + L"\\fill" + std::to_wstring(i), block.data(), block.size())) break;
-    std::vector<std::wstring> before = FilesIn(dir);
+    std::vector<std::wstring> before = testenv::FilesIn(dir);
 
     const std::wstring three = testenv::Fixture(L"three_pages.pdf");  // 612x792 pixels, about 1.4 MB
     EXPECT_EQ(api.GetFileW(three.c_str(), 0, const_cast<LPWSTR>(dir.c_str()), 0, nullptr, 0), 9);
     EXPECT_FALSE(testenv::FileExists(dir + L"\\three_pages000.bmp")) << "a cut-short image was left";
-    EXPECT_EQ(FilesIn(dir), before);
+    EXPECT_EQ(testenv::FilesIn(dir), before);
 
-    for (const std::wstring& name : FilesIn(dir)) DeleteFileW((dir + L"\\" + name).c_str());
+    for (const std::wstring& name : testenv::FilesIn(dir)) DeleteFileW((dir + L"\\" + name).c_str());
 }
 
 }  // namespace

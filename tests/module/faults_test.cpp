@@ -15,18 +15,6 @@
 
 namespace {
 
-std::vector<std::wstring> FilesIn(const std::wstring& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (wcscmp(fd.cFileName, L".") && wcscmp(fd.cFileName, L"..")) names.push_back(fd.cFileName);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return names;
-}
-
 // A folder given by the test script through an environment variable, or empty.
 std::wstring FolderFromEnvironment(const wchar_t* name) {
     wchar_t value[MAX_PATH];
@@ -48,7 +36,7 @@ protected:
     }
     void TearDown() override {
         DeleteFileW(testenv::PrivateSettingsPath().c_str());
-        EXPECT_TRUE(FilesIn(testenv::PrivateTemp() + L"\\morvane").empty()) << "working copy left behind";
+        EXPECT_TRUE(testenv::FilesIn(testenv::PrivateTemp() + L"\\morvane").empty()) << "working copy left behind";
     }
     int List(const std::wstring& path) {
         HLOCAL h = nullptr;
@@ -90,7 +78,7 @@ TEST_F(Faults, ReadOnlyDestinationFolder) {
     std::wstring folder = FolderFromEnvironment(L"MORVANE_READONLY_DIR");
     if (folder.empty()) GTEST_SKIP() << "MORVANE_READONLY_DIR is not set: no read-only file system mounted";
     EXPECT_EQ(ToFolder(source, 0, folder), 9);
-    EXPECT_TRUE(FilesIn(folder).empty());
+    EXPECT_TRUE(testenv::FilesIn(folder).empty());
 }
 
 TEST_F(Faults, SourceDeletedOrReplacedAfterListing) {
@@ -108,7 +96,7 @@ TEST_F(Faults, SourceDeletedOrReplacedAfterListing) {
     EXPECT_EQ(ToMemory(source, 2), 2);
     testenv::ScratchDir out;
     EXPECT_EQ(ToFolder(source, 2, out.path()), 2);
-    EXPECT_TRUE(FilesIn(out.path()).empty());
+    EXPECT_TRUE(testenv::FilesIn(out.path()).empty());
     // Replaced by something that is no document at all.
     ASSERT_TRUE(CopyFileW(testenv::Fixture(L"not_a_pdf.txt").c_str(), source.c_str(), FALSE));
     EXPECT_EQ(ToMemory(source, 0), 2);
@@ -158,7 +146,7 @@ TEST_F(Faults, UnusableTemporaryFolder) {
         EXPECT_EQ(List(source), 6) << "no working copy can be made";
         EXPECT_EQ(ToMemory(source, 0), 6);
         EXPECT_EQ(ToFolder(source, 0, out.path()), 6);
-        EXPECT_TRUE(FilesIn(out.path()).empty());
+        EXPECT_TRUE(testenv::FilesIn(out.path()).empty());
         EXPECT_FALSE(testenv::FileExists(scratch / L"missing"));
     }
     EXPECT_EQ(List(source), 0) << "works again once the folder is usable";

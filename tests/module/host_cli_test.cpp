@@ -80,19 +80,6 @@ std::wstring Fixture(const wchar_t* name) { return testenv::Fixture(name); }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::vector<std::wstring> FilesIn(const std::wstring& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class HostCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { DeleteFileW(testenv::PrivateSettingsPath().c_str()); }  // dpi 300
@@ -138,7 +125,7 @@ TEST_F(HostCli, CommandLineMistakesExitWithTwo) {
         HostRun run = Host(args);
         EXPECT_EQ(run.status, 2u) << c.message;
         EXPECT_TRUE(Has(run.err, c.message)) << c.message << "\n" << run.err;
-        EXPECT_TRUE(FilesIn(dest.path()).empty()) << c.message;
+        EXPECT_TRUE(testenv::FilesIn(dest.path()).empty()) << c.message;
     }
 }
 
@@ -257,7 +244,7 @@ TEST_F(HostCli, ExtractWritesTheChosenPagesTheSameEveryWay) {
     const std::wstring three = Fixture(L"three_pages.pdf");
     testenv::ScratchDir reference;
     ASSERT_EQ(Host({L"extract", three, reference.path()}).status, 0u);
-    ASSERT_EQ(FilesIn(reference.path()),
+    ASSERT_EQ(testenv::FilesIn(reference.path()),
               (std::vector<std::wstring>{L"three_pages000.bmp", L"three_pages001.bmp", L"three_pages002.bmp"}));
     struct Case {
         std::vector<std::wstring> options;
@@ -276,7 +263,7 @@ TEST_F(HostCli, ExtractWritesTheChosenPagesTheSameEveryWay) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         HostRun run = Host(args);
         EXPECT_EQ(run.status, 0u) << run.err;
-        EXPECT_EQ(FilesIn(dest.path()), c.files);
+        EXPECT_EQ(testenv::FilesIn(dest.path()), c.files);
         for (const std::wstring& name : c.files) {
             EXPECT_EQ(testenv::ReadFileBytes(dest / name), testenv::ReadFileBytes(reference / name))
                 << testenv::Narrow(name);
@@ -289,9 +276,9 @@ TEST_F(HostCli, ExtractDefaultsToTheCurrentFolderAndMakesAMissingOne) {
     const std::wstring one = Fixture(L"one_page.pdf");
     testenv::ScratchDir cwd;
     EXPECT_EQ(Host({L"extract", one}, cwd.path()).status, 0u);
-    EXPECT_EQ(FilesIn(cwd.path()), std::vector<std::wstring>{L"one_page000.bmp"});
+    EXPECT_EQ(testenv::FilesIn(cwd.path()), std::vector<std::wstring>{L"one_page000.bmp"});
     EXPECT_EQ(Host({L"extract", one, L"made\\deeper"}, cwd.path()).status, 0u);
-    EXPECT_EQ(FilesIn(cwd / L"made\\deeper"), std::vector<std::wstring>{L"one_page000.bmp"});
+    EXPECT_EQ(testenv::FilesIn(cwd / L"made\\deeper"), std::vector<std::wstring>{L"one_page000.bmp"});
 }
 
 // An existing file is never replaced, by either output; the other pages still come.
@@ -307,7 +294,7 @@ TEST_F(HostCli, ExistingFilesAreLeftAndReported) {
         EXPECT_TRUE(Has(run.err, "three_pages001.bmp: file already exists")) << run.err;
         EXPECT_TRUE(Has(run.err, "1 of 3 pages not extracted")) << run.err;
         EXPECT_EQ(testenv::ReadFileBytes(dest / L"three_pages001.bmp"), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
-        EXPECT_EQ(FilesIn(dest.path()).size(), 3u);
+        EXPECT_EQ(testenv::FilesIn(dest.path()).size(), 3u);
     }
 }
 
@@ -316,7 +303,7 @@ TEST_F(HostCli, ExtractFailuresNameTheResult) {
     HostRun run = Host({L"extract", Fixture(L"not_a_pdf.txt"), dest.path()});
     EXPECT_EQ(run.status, 1u);
     EXPECT_TRUE(Has(run.err, "not a document this plug-in handles")) << run.err;
-    EXPECT_TRUE(FilesIn(dest.path()).empty());
+    EXPECT_TRUE(testenv::FilesIn(dest.path()).empty());
 }
 
 // Output onto a small file system (set up by the test script) that cannot hold

@@ -26,18 +26,6 @@ std::vector<std::wstring> Corpus() {
     return files;
 }
 
-std::vector<std::wstring> WorkingFiles() {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((testenv::PrivateTemp() + L"\\morvane\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (wcscmp(fd.cFileName, L".") && wcscmp(fd.cFileName, L"..")) names.push_back(fd.cFileName);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return names;
-}
-
 // Checks an image handed back in memory: a whole BMP whose header agrees with its block.
 void ExpectWellFormedImage(HLOCAL image, const std::string& where) {
     auto bytes = static_cast<const unsigned char*>(image);
@@ -117,7 +105,7 @@ TEST_F(Malformed, EveryEntryPointGivesADesignedCode) {
         rc = api.GetFileW(file.c_str(), 0, const_cast<LPWSTR>(out.path().c_str()), 0, nullptr, 0);
         EXPECT_TRUE(rc == 0 || rc == 2 || rc == 4 || rc == -1 || rc == 9) << name << " GetFileW folder " << rc;
 
-        for (const std::wstring& left : WorkingFiles())
+        for (const std::wstring& left : testenv::WorkingFiles())
             ADD_FAILURE() << name << ": working file left behind: " << testenv::Narrow(left);
     }
     EXPECT_GT(listed, 0) << "no variant could be listed at all";

@@ -25,6 +25,10 @@ std::wstring Widen(const std::string& s, UINT codePage = CP_ACP);
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
 bool FileExists(const std::wstring& path);
+// Names of the files (not folders) in dir, sorted; empty when dir does not exist.
+std::vector<std::wstring> FilesIn(const std::wstring& dir);
+// Working copies left in this program's working folder.
+inline std::vector<std::wstring> WorkingFiles() { return FilesIn(PrivateTemp() + L"\\morvane"); }
 
 // A fresh empty folder under the temporary folder, deleted with its content.
 class ScratchDir {
