@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
 #include "pdf/open_document.h"
 #include "pdf/working_copy.h"
@@ -21,11 +22,7 @@ using prompttest::Reply;
 
 const wchar_t* const kProtected[] = {L"protected_aes256.pdf", L"protected_rc4.pdf"};
 
-std::string Remembered() {
-    Password password;
-    ReadRememberedPassword(password);
-    return password.text;
-}
+std::string Remembered() { return RememberedPassword(); }
 
 // A working copy and the document opened on it; the document closes first.
 struct Opened {
@@ -34,21 +31,8 @@ struct Opened {
     unsigned long error = 0;  // the engine's last error right after a failed opening
 };
 
-class OpenDocumentTest : public ::testing::Test {
+class OpenDocumentTest : public ModuleCodeTest {
 protected:
-    static void SetUpTestSuite() {
-        static const bool started = (FPDF_InitLibrary(), true);
-        (void)started;
-    }
-    void SetUp() override {
-        g_moduleHandle = GetModuleHandleW(nullptr);
-        SetThreadLocale(0x409);
-        char path[MAX_PATH];
-        ASSERT_TRUE(SettingsFilePath(path));
-        settings_ = path;
-        DeleteFileA(settings_.c_str());
-    }
-    void TearDown() override { DeleteFileA(settings_.c_str()); }
 
     // Opens a fixture's working copy; every prompt shown is answered from the
     // script (and counted), any further one is cancelled.
@@ -63,8 +47,6 @@ protected:
         EXPECT_FALSE(driver.forced());
     }
     bool SettingsExist() const { return testenv::FileExists(testenv::Widen(settings_)); }
-
-    std::string settings_;
 };
 
 TEST_F(OpenDocumentTest, UnprotectedDocumentOpensWithoutTouchingTheSettings) {

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdfium.h"
-#include "plugin/module.h"
-#include "settings/settings.h"
+#include "internal/module_code_test.h"
 #include "support/test_env.h"
 
 namespace pagetest {
@@ -31,31 +29,20 @@ inline std::vector<std::wstring> WorkFolderFiles() {
     return names;
 }
 
-class PageTest : public ::testing::Test {
+class PageTest : public ModuleCodeTest {
 protected:
-    static void SetUpTestSuite() {
-        static const bool started = (FPDF_InitLibrary(), true);
-        (void)started;
-    }
     void SetUp() override {
-        g_moduleHandle = GetModuleHandleW(nullptr);
-        SetThreadLocale(0x409);
-        char path[MAX_PATH];
-        ASSERT_TRUE(SettingsFilePath(path));
-        settings_ = path;
-        DeleteFileA(settings_.c_str());
+        ModuleCodeTest::SetUp();
         testenv::DeleteTree(WorkFolder());
     }
     void TearDown() override {
-        DeleteFileA(settings_.c_str());
+        ModuleCodeTest::TearDown();
         testenv::DeleteTree(WorkFolder());
     }
 
     void SetDpi(const char* value) {
         ASSERT_TRUE(WritePrivateProfileStringA("UserSetting", "dpi", value, settings_.c_str()));
     }
-
-    std::string settings_;
 };
 
 }  // namespace pagetest

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
 #include "plugin/module.h"
 #include "settings/prompt.h"
@@ -138,22 +139,10 @@ TEST(PromptTemplate, MatchesTheDialogTableExactly) {
 
 // ---- answering it -------------------------------------------------------
 
-std::string Remembered() {
-    Password password;
-    ReadRememberedPassword(password);
-    return password.text;
-}
+std::string Remembered() { return RememberedPassword(); }
 
-class Prompt : public ::testing::Test {
+class Prompt : public ModuleCodeTest {
 protected:
-    void SetUp() override {
-        g_moduleHandle = GetModuleHandleW(nullptr);
-        char path[MAX_PATH];
-        ASSERT_TRUE(SettingsFilePath(path));
-        settings_ = path;
-        DeleteFileA(settings_.c_str());
-    }
-    void TearDown() override { DeleteFileA(settings_.c_str()); }
 
     // Shows the prompt on this thread as the opening does, answered by the driver.
     void Show(const Reply& reply, Password* typed, int promptsExpected = 1) {
@@ -165,8 +154,6 @@ protected:
         EXPECT_FALSE(driver.forced()) << "the prompt ignored its answer";
         EXPECT_NE(driver.maskChar(), 0) << "typed characters are not masked";
     }
-
-    std::string settings_;
 };
 
 TEST_F(Prompt, ConfirmingStoresTheTextAndHandsItBack) {

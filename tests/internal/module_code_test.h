@@ -1,0 +1,38 @@
+// Base of the tests that link the module's code directly: the test program
+// stands in for the module, so its handle is the module handle and its
+// settings file is the .ini beside it, removed before and after each test.
+// The engine is started once, as the module entry would.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "pdf/pdfium.h"
+#include "plugin/module.h"
+#include "settings/settings.h"
+
+inline std::string RememberedPassword() {
+    Password password;
+    ReadRememberedPassword(password);
+    return password.text;
+}
+
+class ModuleCodeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const bool started = (FPDF_InitLibrary(), true);
+        (void)started;
+    }
+    void SetUp() override {
+        g_moduleHandle = GetModuleHandleW(nullptr);
+        SetThreadLocale(0x409);
+        char path[MAX_PATH];
+        ASSERT_TRUE(SettingsFilePath(path));
+        settings_ = path;
+        DeleteFileA(settings_.c_str());
+    }
+    void TearDown() override { DeleteFileA(settings_.c_str()); }
+
+    std::string settings_;
+};
