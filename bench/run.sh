@@ -19,18 +19,7 @@ if [ "${1:-}" = "--rounds" ]; then rounds=$2; shift 2; fi
 "$root/scripts/build.sh" --target morvane morvane-host morvane-bench sample >/dev/null
 
 tools=(poppler-utils ghostscript mupdf-tools)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "bench: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
-fi
+"$root/scripts/apt-ensure.sh" --no-recommends "${tools[@]}" >/dev/null
 
 docs="$build/bench"
 python3 "$root/bench/make_docs.py" "$docs"

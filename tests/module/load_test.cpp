@@ -27,9 +27,8 @@ class Load : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // Small pages keep each rendering cheap; the protected fixture opens with the remembered password.
-        std::string ini = "[UserSetting]\r\ndpi=30\r\n[SystemSetting]\r\npw=secret\r\n";
-        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), ini.data(), ini.size()));
-        ASSERT_TRUE(api.Load(testenv::PrivateModuleCopy().c_str())) << GetLastError();
+        ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=30\r\n[SystemSetting]\r\npw=secret\r\n"))
+            << GetLastError();
     }
     static void TearDownTestSuite() { api.Unload(); }
     static PluginApi api;

@@ -24,9 +24,8 @@ protected:
     static void SetUpTestSuite() {
         // Small pages keep each rendering cheap; the protected document opens
         // with the remembered password.
-        std::string ini = "[UserSetting]\r\ndpi=20\r\n[SystemSetting]\r\npw=secret\r\n";
-        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), ini.data(), ini.size()));
-        ASSERT_TRUE(api.Load(testenv::PrivateModuleCopy().c_str())) << GetLastError();
+        ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=20\r\n[SystemSetting]\r\npw=secret\r\n"))
+            << GetLastError();
         ASSERT_TRUE(api.IsSupportedW && api.IsSupported && api.GetArchiveInfoW && api.GetArchiveInfo &&
                     api.GetFileInfoW && api.GetFileW);
     }

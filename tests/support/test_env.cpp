@@ -58,6 +58,11 @@ std::wstring PrivateModuleCopy() {
     return copy;
 }
 
+bool LoadPrivateModule(PluginApi& api, const std::string& settings) {
+    return WriteFileBytes(PrivateSettingsPath(), settings.data(), settings.size()) &&
+           api.Load(PrivateModuleCopy().c_str());
+}
+
 std::wstring PrivateSettingsPath() {
     std::wstring path = PrivateModuleCopy();
     return path.substr(0, path.size() - 4) + L".ini";

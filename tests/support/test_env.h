@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_api.h"
+
 namespace testenv {
 
 // Each test program gets a temporary folder of its own (TMP and TEMP point to it
@@ -20,6 +22,8 @@ std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
 // pdfium.dll is still found beside the test program. Made once per process.
 std::wstring PrivateModuleCopy();
 std::wstring PrivateSettingsPath();          // the .ini beside that copy
+// Writes settings (the text of an .ini file) beside the private copy and loads it.
+bool LoadPrivateModule(PluginApi& api, const std::string& settings);
 std::string Narrow(const std::wstring& s, UINT codePage = CP_ACP);
 std::wstring Widen(const std::string& s, UINT codePage = CP_ACP);
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
