@@ -5,10 +5,8 @@
 #include "pages/member_name.h"
 #include "pages/page_geometry.h"
 #include "pages/timestamp.h"
-#include "pdf/document_lock.h"
-#include "pdf/open_document.h"
+#include "pdf/document_work.h"
 #include "pdf/pdfium.h"
-#include "pdf/working_copy.h"
 #include "plugin/archive_entry.h"
 #include "plugin/result_codes.h"
 #include "settings/settings.h"
@@ -20,8 +18,8 @@ namespace {
 // while the engine still has the document open (the engine only reads it).
 // False when the copy cannot be opened; a copy whose time cannot be read after
 // it was opened gives the time stamp of 1970-01-01 00:00:00 UTC.
-bool ReadCopyTime(const char* copyPath, int64_t* timestamp) {
-    win::UniqueFile file(CreateFileA(copyPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+bool ReadCopyTime(const wchar_t* copyPath, int64_t* timestamp) {
+    win::UniqueFile file(CreateFileW(copyPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) return false;
     FILETIME written;
     if (!GetFileTime(file.get(), nullptr, nullptr, &written)) {
@@ -40,27 +38,26 @@ void MeasurePoints(FPDF_DOCUMENT document, int index, double* width, double* hei
     *height = page ? FPDF_GetPageHeight(page.get()) : 0.0;
 }
 
+constexpr DocumentWorkKind kListing = {1, kResultReadError, FolderRemoval::kOnSuccess};
+
 }  // namespace
 
 int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     *listing = nullptr;
 
-    auto guard = DocumentLock().lock();
     // Declared in the order of acquisition, so every path closes down the other
-    // way round: listing block, document, working copy.
-    WorkingCopy copy;
-    if (!copy.Make(sourcePath)) return kResultReadError;
-    ScopedDocument document(OpenDocument(copy.path(), 1));
-    if (!document) return kResultNotHandled;
-    int count = FPDF_GetPageCount(document.get());
-    if (count < 1) return kResultNotHandled;
+    // way round: listing block, then the document work.
+    DocumentWork work;
+    int rc = work.Begin(sourcePath, kListing);
+    if (rc != kResultSuccess) return rc;
+    int count = work.pageCount();
 
     win::UniqueLocal block(
         LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, (static_cast<SIZE_T>(count) + 1) * sizeof(ArchiveEntryW)));
     if (!block) return kResultOutOfMemory;
 
     int64_t timestamp = 0;
-    if (!ReadCopyTime(copy.path(), &timestamp)) return kResultReadError;
+    if (!ReadCopyTime(work.copyPath(), &timestamp)) return kResultReadError;
     unsigned dpi = ReadDpi();
 
     size_t stemLength = 0;
@@ -72,7 +69,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
         record.position = static_cast<uint64_t>(i);
         double width = 0;
         double height = 0;
-        MeasurePoints(document.get(), i, &width, &height);
+        MeasurePoints(work.document(), i, &width, &height);
         record.filesize = ListedImageSize(MeasurePage(width, height, dpi));
         record.compsize = record.filesize;
         record.timestamp = timestamp;
@@ -80,7 +77,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
         // path, crc and the reserved bytes stay zero; so does the terminator after the last page.
     }
 
-    copy.RemoveFolderOnExit();
+    work.Succeeded();
     *listing = block.release();
     return kResultSuccess;
 }

@@ -5,10 +5,8 @@
 
 #include "pages/bmp_header.h"
 #include "pages/page_geometry.h"
-#include "pdf/document_lock.h"
-#include "pdf/open_document.h"
+#include "pdf/document_work.h"
 #include "pdf/pdfium.h"
-#include "pdf/working_copy.h"
 #include "plugin/result_codes.h"
 #include "settings/settings.h"
 #include "win/handles.h"
@@ -17,25 +15,21 @@ namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
+constexpr DocumentWorkKind kRendering = {1, kResultNotHandled, FolderRemoval::kOncePaged};
 }  // namespace
 
 int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image) {
-    auto guard = DocumentLock().lock();
     // Declared in the order of acquisition, so every path closes down the other
-    // way round: image block, bitmap, page, document, working copy.
-    WorkingCopy copy;
-    if (!copy.Make(sourcePath)) return kResultNotHandled;
-    ScopedDocument document(OpenDocument(copy.path(), 1));
-    if (!document) return kResultNotHandled;
-    int count = FPDF_GetPageCount(document.get());
-    if (count < 1) return kResultNotHandled;
-    // From here on the working folder goes with the copy when nothing else is in it.
-    copy.RemoveFolderOnExit();
+    // way round: image block, bitmap, page, then the document work.
+    DocumentWork work;
+    int rc = work.Begin(sourcePath, kRendering);
+    if (rc != kResultSuccess) return rc;
+    int count = work.pageCount();
 
     unsigned dpi = ReadDpi();
     // An index the engine's int cannot hold names no page either.
     if (pageIndex >= static_cast<uint64_t>(count)) return kResultNotHandled;
-    ScopedPage page(FPDF_LoadPage(document.get(), static_cast<int>(pageIndex)));
+    ScopedPage page(FPDF_LoadPage(work.document(), static_cast<int>(pageIndex)));
     if (!page) return kResultNotHandled;
     double width = FPDF_GetPageWidth(page.get());
     double height = FPDF_GetPageHeight(page.get());

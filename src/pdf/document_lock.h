@@ -1,7 +1,32 @@
 // PDFium is not thread-safe and hosts call from several threads. All document
-// work (working copy, engine calls, password prompt) runs under this one lock.
-// It is never taken while the listing cache's lock is held, nor the other way round.
+// work (working copy, engine calls) runs under this one lock. It is never taken
+// while the listing cache's lock is held, nor the other way round, and it is
+// let go while the password prompt waits for the user.
 #pragma once
 #include "win/handles.h"
 
 win::CriticalSection& DocumentLock();
+
+// The document lock, held by one routine for the life of this object.
+class DocumentLockHold {
+public:
+    DocumentLockHold();
+    ~DocumentLockHold();
+    DocumentLockHold(const DocumentLockHold&) = delete;
+    DocumentLockHold& operator=(const DocumentLockHold&) = delete;
+
+    // Lets go of the lock for its own life and takes it again at its end.
+    class Pause {
+    public:
+        explicit Pause(DocumentLockHold* hold);  // null: nothing is held, nothing to do
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        DocumentLockHold* hold_;
+    };
+
+private:
+    bool held_ = false;
+};

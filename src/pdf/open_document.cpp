@@ -2,25 +2,30 @@
 
 #include <windows.h>
 
-#include "plugin/module.h"
+#include <cstring>
+
+#include "pdf/engine_text.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 
 namespace {
 
-// The engine decodes its file path as UTF-8; the working copy's path is in the
-// thread's ANSI code page.
-constexpr int kEnginePathCapacity = MAX_PATH * 3 + 1;
-
-bool EnginePath(const char* copyPath, char* enginePath) {
-    wchar_t wide[MAX_PATH];
-    if (MultiByteToWideChar(CP_THREAD_ACP, 0, copyPath, -1, wide, MAX_PATH) == 0) return false;
-    return WideCharToMultiByte(CP_UTF8, 0, wide, -1, enginePath, kEnginePathCapacity, nullptr, nullptr) != 0;
+// Passwords are kept in the thread's ANSI code page; the engine reads UTF-8
+// (and Latin-1 for older documents). The UTF-8 form goes first; when the engine
+// refuses it as a wrong password and the code-page bytes differ, those bytes
+// are tried too: older documents were protected with them.
+FPDF_DOCUMENT LoadWithPassword(const char* path, const char* password) {
+    EnginePassword utf8;
+    if (EnginePasswordFrom(password, utf8)) {
+        if (FPDF_DOCUMENT document = FPDF_LoadDocument(path, utf8.text)) return document;
+        if (FPDF_GetLastError() != FPDF_ERR_PASSWORD || strcmp(utf8.text, password) == 0) return nullptr;
+    }
+    return FPDF_LoadDocument(path, password);
 }
 
 }  // namespace
 
-FPDF_DOCUMENT OpenDocument(const char* copyPath, int promptAllowed) {
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock) {
     if (!copyPath) return nullptr;
     char path[kEnginePathCapacity];
     if (!EnginePath(copyPath, path)) return nullptr;
@@ -30,14 +35,18 @@ FPDF_DOCUMENT OpenDocument(const char* copyPath, int promptAllowed) {
 
     Password remembered;
     ReadRememberedPassword(remembered);
-    if (FPDF_DOCUMENT document = FPDF_LoadDocument(path, remembered.text)) return document;
+    if (FPDF_DOCUMENT document = LoadWithPassword(path, remembered.text)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD || !promptAllowed) return nullptr;
 
     // The prompt stores what was confirmed and also hands it back here, so the
     // last load tries the typed text even when the settings file is read-only.
+    // Other threads may work on documents while the user types.
     Password typed;
-    DialogBoxParamW(g_moduleHandle, MAKEINTRESOURCEW(IDD_PASSWORD), GetActiveWindow(), PasswordDialogProc,
-                    reinterpret_cast<LPARAM>(&typed));
-    if (PromptOutcome != 1) return nullptr;
-    return FPDF_LoadDocument(path, typed.text);
+    bool confirmed;
+    {
+        DocumentLockHold::Pause pause(lock);
+        confirmed = AskForPassword(typed);
+    }
+    if (!confirmed) return nullptr;
+    return LoadWithPassword(path, typed.text);
 }

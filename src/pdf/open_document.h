@@ -1,9 +1,11 @@
 // Opening a working copy: no password, then the remembered one, then (where
 // allowed) the password the user types into the prompt.
 #pragma once
+#include "pdf/document_lock.h"
 #include "pdf/pdfium.h"
 
-// copyPath is the narrow (thread ANSI code page) path of a working copy.
-// Returns a document that the caller closes, or null; when null and the prompt
-// was not shown, FPDF_GetLastError still tells the reason of the last load.
-FPDF_DOCUMENT OpenDocument(const char* copyPath, int promptAllowed);
+// copyPath is the path of a working copy. Returns a document that the caller
+// closes, or null; when null and the prompt was not shown, FPDF_GetLastError
+// still tells the reason of the last load. lock, when given, is the caller's
+// hold of the document lock: it is let go while the prompt waits for the user.
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock = nullptr);

@@ -4,51 +4,71 @@
 
 namespace {
 
-constexpr char kFolderName[] = "morvane";
+constexpr wchar_t kFolderName[] = L"morvane";
 constexpr int kCopyNames = 100;  // temp00.pdf .. temp99.pdf
+// Another process sharing the temporary folder removes the working folder
+// whenever it finds it empty; each time that happens between our making the
+// folder and our copy, the folder is made again, this many times at most.
+constexpr int kFolderRemakes = 16;
 
 // The copy's name is claimed by creating it: CopyFileW with fail-if-exists is
 // atomic, so two operations (threads or processes sharing the temporary folder)
 // never end up with the same copy.
 bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
+bool FolderExists(const wchar_t* folder) {
+    DWORD attributes = GetFileAttributesW(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Fits(const wchar_t* folder, const wchar_t* name) {
+    return lstrlenW(folder) + 1 + lstrlenW(name) < kPathCapacity;
+}
+
 }  // namespace
 
-int MakeWorkingCopy(const wchar_t* sourcePath, char* folder, char* copy) {
+int MakeWorkingCopy(const wchar_t* sourcePath, wchar_t* folder, wchar_t* copy) {
     if (!sourcePath || !*sourcePath) return 0;
 
-    DWORD tempLength = GetTempPathA(kPathCapacity, folder);
+    DWORD tempLength = GetTempPathW(kPathCapacity, folder);
     if (tempLength == 0 || tempLength >= static_cast<DWORD>(kPathCapacity)) return 0;
-    if (lstrlenA(folder) + 1 + lstrlenA(kFolderName) >= kPathCapacity) return 0;
-    if (!PathCombineA(folder, folder, kFolderName)) return 0;
-    CreateDirectoryA(folder, nullptr);  // may already exist
+    if (!Fits(folder, kFolderName)) return 0;
+    if (!PathCombineW(folder, folder, kFolderName)) return 0;
+    CreateDirectoryW(folder, nullptr);  // may already exist
 
+    int remakes = 0;
     for (int number = 0; number < kCopyNames; ++number) {
-        char name[kPathCapacity];
-        wsprintfA(name, "temp%02d.pdf", number);
-        if (lstrlenA(folder) + 1 + lstrlenA(name) >= kPathCapacity) return 0;
-        if (!PathCombineA(copy, folder, name)) return 0;
+        wchar_t name[16];
+        wsprintfW(name, L"temp%02d.pdf", number);
+        if (!Fits(folder, name)) return 0;
+        if (!PathCombineW(copy, folder, name)) return 0;
         bool last = number == kCopyNames - 1;
-        if (!last && PathFileExistsA(copy)) continue;
+        if (!last && PathFileExistsW(copy)) continue;
 
-        wchar_t wideCopy[kPathCapacity];
-        if (MultiByteToWideChar(CP_THREAD_ACP, 0, copy, -1, wideCopy, kPathCapacity) == 0) return 0;
         // With every name taken, the last one is overwritten.
-        if (CopyFileW(sourcePath, wideCopy, last ? FALSE : TRUE)) return 1;
-        if (last || !NameTaken(GetLastError())) return 0;
+        if (CopyFileW(sourcePath, copy, last ? FALSE : TRUE)) return 1;
+        DWORD error = GetLastError();
+        if (!last && NameTaken(error)) continue;
+        if (remakes < kFolderRemakes && !FolderExists(folder)) {
+            ++remakes;
+            CreateDirectoryW(folder, nullptr);
+            --number;  // the same name again
+            continue;
+        }
+        return 0;
     }
     return 0;
 }
 
 WorkingCopy::~WorkingCopy() {
     if (made_) {
-        // A read-only source gives a read-only copy, which DeleteFileA refuses.
-        DWORD attributes = GetFileAttributesA(copy_);
+        // A read-only source gives a read-only copy, which DeleteFileW refuses.
+        DWORD attributes = GetFileAttributesW(copy_);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesA(copy_, attributes & ~FILE_ATTRIBUTE_READONLY);
-        DeleteFileA(copy_);
+            SetFileAttributesW(copy_, attributes & ~FILE_ATTRIBUTE_READONLY);
+        DeleteFileW(copy_);
     }
-    if (made_ && removeFolder_) RemoveDirectoryA(folder_);
+    if (made_ && removeFolder_) RemoveDirectoryW(folder_);
 }
 
 bool WorkingCopy::Make(const wchar_t* sourcePath) {

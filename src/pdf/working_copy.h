@@ -7,10 +7,10 @@
 constexpr int kPathCapacity = MAX_PATH;  // 260, terminator included
 
 // Copies sourcePath to the first free name temp00.pdf .. temp99.pdf in the
-// working folder. folder and copy are caller buffers of kPathCapacity chars that
-// receive the narrow (thread ANSI code page) paths. Returns 1 when the copy was
-// made, 0 otherwise (a null or empty source leaves both buffers untouched).
-int MakeWorkingCopy(const wchar_t* sourcePath, char* folder, char* copy);
+// working folder. folder and copy are caller buffers of kPathCapacity wide
+// characters that receive the paths. Returns 1 when the copy was made, 0
+// otherwise (a null or empty source leaves both buffers untouched).
+int MakeWorkingCopy(const wchar_t* sourcePath, wchar_t* folder, wchar_t* copy);
 
 // Owns one working copy. The destructor deletes the copy (clearing a read-only
 // attribute first) and then, if asked to, tries to remove the working folder,
@@ -24,13 +24,14 @@ public:
     ~WorkingCopy();
 
     bool Make(const wchar_t* sourcePath);   // MakeWorkingCopy into this owner
-    const char* path() const { return copy_; }
-    const char* folder() const { return folder_; }
+    bool made() const { return made_; }
+    const wchar_t* path() const { return copy_; }
+    const wchar_t* folder() const { return folder_; }
     void RemoveFolderOnExit() { removeFolder_ = true; }
 
 private:
-    char folder_[kPathCapacity] = {};
-    char copy_[kPathCapacity] = {};
+    wchar_t folder_[kPathCapacity] = {};
+    wchar_t copy_[kPathCapacity] = {};
     bool made_ = false;
     bool removeFolder_ = false;
 };

@@ -1,10 +1,15 @@
 #include "settings/prompt.h"
 
+#include "plugin/module.h"
 #include "settings/settings.h"
+#include "win/handles.h"
 
 int PromptOutcome = 0;
 
 namespace {
+
+// PromptOutcome is module-wide: it tells of the one prompt on screen.
+win::CriticalSection g_promptLock;
 
 void EndPrompt(HWND dialog, int outcome) {
     PromptOutcome = outcome;
@@ -45,4 +50,13 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     default:
         return FALSE;
     }
+}
+
+bool AskForPassword(Password& typed) {
+    auto guard = g_promptLock.lock();
+    PromptOutcome = 0;
+    INT_PTR result = DialogBoxParamW(g_moduleHandle, MAKEINTRESOURCEW(IDD_PASSWORD), GetActiveWindow(),
+                                     PasswordDialogProc, reinterpret_cast<LPARAM>(&typed));
+    // 1 is the confirmed end; 0 a cancelled one, or no owner; -1 no dialog at all.
+    return result == 1 && PromptOutcome == 1;
 }

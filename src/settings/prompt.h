@@ -12,4 +12,13 @@ extern int PromptOutcome;
 // Dialog procedure. The creation parameter may point to a Password (settings.h)
 // that receives the confirmed text, so the caller can try exactly what was typed.
 INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+struct Password;
+
+// Shows the prompt, modal, owned by the calling thread's active window, and
+// waits for the user. True only when the prompt was confirmed; typed then holds
+// the confirmed text (it is also remembered in the settings file). A prompt
+// that cannot be shown counts as cancelled. One prompt is shown at a time: a
+// second thread that needs one waits for the first to be answered.
+bool AskForPassword(Password& typed);
 #endif

@@ -72,6 +72,7 @@ public:
     };
 
     [[nodiscard]] Guard lock() { return Guard(&cs_); }
+    CRITICAL_SECTION* native() { return &cs_; }
 
 private:
     CRITICAL_SECTION cs_;

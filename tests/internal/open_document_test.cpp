@@ -167,13 +167,14 @@ protected:
         if (!temp_.empty()) testenv::DeleteTree(temp_);
         OpenDocumentTest::TearDown();
     }
-    void OpensThere(const char* expectedBytes) {
+    void OpensThere(const wchar_t* expected) {
         StoreRememberedPassword("secret");
         for (const wchar_t* name : {L"three_pages.pdf", L"protected_aes256.pdf", L"protected_rc4.pdf"}) {
             SCOPED_TRACE(testenv::Narrow(name));
             Opened opened;
             Open(testenv::Fixture(name), 1, opened);
-            EXPECT_NE(std::string(opened.copy.path()).find(expectedBytes), std::string::npos) << opened.copy.path();
+            EXPECT_NE(std::wstring(opened.copy.path()).find(expected), std::wstring::npos)
+                << testenv::Narrow(opened.copy.path());
             ASSERT_TRUE(opened.document);
             EXPECT_EQ(FPDF_GetPageCount(opened.document.get()), 3);
         }
@@ -185,14 +186,14 @@ TEST_F(NonAsciiTemp, Latin1LettersInCodePage1252) {
     if (GetACP() != 1252) GTEST_SKIP() << "the system code page is " << GetACP();
     SetThreadLocale(0x409);
     UseTemp(L"caf\u00e9 \u00fcber");
-    OpensThere("caf\xe9 \xfc" "ber");
+    OpensThere(L"caf\u00e9 \u00fcber");
 }
 
 TEST_F(NonAsciiTemp, JapaneseLettersInCodePage932) {
     if (GetACP() != 932) GTEST_SKIP() << "needs Wine in a Japanese locale; the system code page is " << GetACP();
     SetThreadLocale(0x411);
     UseTemp(L"\u65e5\u672c\u8a9e");  // 日本語
-    OpensThere("\x93\xfa\x96\x7b\x8c\xea");
+    OpensThere(L"\u65e5\u672c\u8a9e");
 }
 
 }  // namespace

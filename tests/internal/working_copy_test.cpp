@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,7 +15,6 @@
 namespace {
 
 using testenv::Narrow;
-using testenv::Widen;
 
 std::wstring WorkFolder() { return testenv::PrivateTemp() + L"\\morvane"; }
 
@@ -41,15 +41,15 @@ protected:
     static constexpr char kContent[] = "%PDF-1.7 the source document";
     testenv::ScratchDir sources_;
     std::wstring source_;
-    char folder_[kPathCapacity] = {};
-    char copy_[kPathCapacity] = {};
+    wchar_t folder_[kPathCapacity] = {};
+    wchar_t copy_[kPathCapacity] = {};
 };
 
 TEST_F(WorkingCopyTest, FirstCopyIsTemp00InANewFolder) {
     ASSERT_FALSE(testenv::FileExists(WorkFolder()));
     ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
-    EXPECT_EQ(Widen(folder_), WorkFolder());
-    EXPECT_EQ(Widen(copy_), CopyName(0));
+    EXPECT_EQ(std::wstring(folder_), WorkFolder());
+    EXPECT_EQ(std::wstring(copy_), CopyName(0));
     auto bytes = testenv::ReadFileBytes(CopyName(0));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kContent);
 }
@@ -73,7 +73,7 @@ TEST_F(WorkingCopyTest, FirstFreeNumberWins) {
         CreateDirectoryW(WorkFolder().c_str(), nullptr);
         for (int n : c.leftBehind) Leave(n);
         ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
-        EXPECT_EQ(Widen(copy_), CopyName(c.expected));
+        EXPECT_EQ(std::wstring(copy_), CopyName(c.expected));
         auto bytes = testenv::ReadFileBytes(CopyName(c.expected));
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kContent);
         for (int n : c.leftBehind) {
@@ -88,17 +88,17 @@ TEST_F(WorkingCopyTest, AFolderNamedLikeACopyCountsAsTaken) {
     CreateDirectoryW(WorkFolder().c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryW(CopyName(0).c_str(), nullptr));
     ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
-    EXPECT_EQ(Widen(copy_), CopyName(1));
+    EXPECT_EQ(std::wstring(copy_), CopyName(1));
 }
 
 TEST_F(WorkingCopyTest, NullOrEmptySourceCreatesNothing) {
     for (const wchar_t* source : {static_cast<const wchar_t*>(nullptr), L""}) {
-        memset(folder_, 'F', sizeof folder_);
-        memset(copy_, 'C', sizeof copy_);
+        wmemset(folder_, L'F', kPathCapacity);
+        wmemset(copy_, L'C', kPathCapacity);
         EXPECT_EQ(MakeWorkingCopy(source, folder_, copy_), 0);
         EXPECT_FALSE(testenv::FileExists(WorkFolder()));
-        for (char c : folder_) ASSERT_EQ(c, 'F');
-        for (char c : copy_) ASSERT_EQ(c, 'C');
+        for (wchar_t c : folder_) ASSERT_EQ(c, L'F');
+        for (wchar_t c : copy_) ASSERT_EQ(c, L'C');
     }
 }
 
@@ -113,7 +113,7 @@ TEST_F(WorkingCopyTest, SourceNameOutsideTheCodePageIsCopied) {
     std::wstring source = sources_ / L"\u03A9\u0436\u6587\u66F8.pdf";
     ASSERT_TRUE(testenv::WriteFileBytes(source, kContent, sizeof kContent - 1));
     ASSERT_EQ(MakeWorkingCopy(source.c_str(), folder_, copy_), 1);
-    EXPECT_EQ(Widen(copy_), CopyName(0));
+    EXPECT_EQ(std::wstring(copy_), CopyName(0));
     auto bytes = testenv::ReadFileBytes(CopyName(0));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kContent);
 }
@@ -130,7 +130,7 @@ TEST_F(WorkingCopyTest, LastWriteTimeIsCarriedOver) {
     }
     ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
     WIN32_FILE_ATTRIBUTE_DATA info;
-    ASSERT_TRUE(GetFileAttributesExA(copy_, GetFileExInfoStandard, &info));
+    ASSERT_TRUE(GetFileAttributesExW(copy_, GetFileExInfoStandard, &info));
     EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &stamp), 0);
 }
 
@@ -138,7 +138,7 @@ TEST_F(WorkingCopyTest, OwnerDeletesTheCopyAndOnRequestTheEmptyFolder) {
     {
         WorkingCopy copy;
         ASSERT_TRUE(copy.Make(source_.c_str()));
-        EXPECT_TRUE(testenv::FileExists(Widen(copy.path())));
+        EXPECT_TRUE(testenv::FileExists(copy.path()));
     }
     EXPECT_FALSE(testenv::FileExists(CopyName(0)));
     EXPECT_TRUE(testenv::FileExists(WorkFolder()));
@@ -156,7 +156,7 @@ TEST_F(WorkingCopyTest, FolderHoldingOtherCopiesStays) {
     {
         WorkingCopy copy;
         ASSERT_TRUE(copy.Make(source_.c_str()));
-        EXPECT_EQ(Widen(copy.path()), CopyName(1));
+        EXPECT_EQ(std::wstring(copy.path()), CopyName(1));
         copy.RemoveFolderOnExit();
     }
     EXPECT_FALSE(testenv::FileExists(CopyName(1)));
@@ -168,7 +168,7 @@ TEST_F(WorkingCopyTest, ReadOnlySourceLeavesNoCopyBehind) {
     {
         WorkingCopy copy;
         ASSERT_TRUE(copy.Make(source_.c_str()));
-        DWORD attributes = GetFileAttributesA(copy.path());
+        DWORD attributes = GetFileAttributesW(copy.path());
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);  // carried over from the source
         copy.RemoveFolderOnExit();
@@ -184,7 +184,7 @@ TEST_F(WorkingCopyTest, TwoThreadsNeverGetTheSameName) {
     constexpr int kThreads = 2;
     constexpr int kCopiesEach = 45;  // together below the 100 names
     std::wstring sources[kThreads];
-    std::vector<std::string> copies[kThreads];
+    std::vector<std::wstring> copies[kThreads];
     for (int t = 0; t < kThreads; ++t) {
         sources[t] = sources_ / (L"source" + std::to_wstring(t) + L".pdf");
         std::string content = "document of thread " + std::to_string(t);
@@ -197,7 +197,7 @@ TEST_F(WorkingCopyTest, TwoThreadsNeverGetTheSameName) {
             SetThreadLocale(0x409);
             WaitForSingleObject(go, INFINITE);
             for (int i = 0; i < kCopiesEach; ++i) {
-                char folder[kPathCapacity], copy[kPathCapacity];
+                wchar_t folder[kPathCapacity], copy[kPathCapacity];
                 if (MakeWorkingCopy(sources[t].c_str(), folder, copy) == 1) copies[t].push_back(copy);
             }
         });
@@ -206,14 +206,14 @@ TEST_F(WorkingCopyTest, TwoThreadsNeverGetTheSameName) {
     for (auto& thread : threads) thread.join();
     CloseHandle(go);
 
-    std::set<std::string> names;
+    std::set<std::wstring> names;
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(copies[t].size(), static_cast<size_t>(kCopiesEach));
         std::string content = "document of thread " + std::to_string(t);
-        for (const std::string& copy : copies[t]) {
-            EXPECT_TRUE(names.insert(copy).second) << copy << " handed out twice";
-            auto bytes = testenv::ReadFileBytes(Widen(copy));
-            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content) << copy;
+        for (const std::wstring& copy : copies[t]) {
+            EXPECT_TRUE(names.insert(copy).second) << Narrow(copy) << " handed out twice";
+            auto bytes = testenv::ReadFileBytes(copy);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content) << Narrow(copy);
         }
     }
 }
