@@ -14,17 +14,20 @@
 
 namespace {
 
-// The last-write time of the working copy, which carries the source's. Opened
-// while the engine still has the document open (the engine only reads it).
+// The time stamp of the listing: the last-write time of the working copy, which
+// carries the source's, read while the engine still has the document open.
 // False when the copy cannot be opened; a copy whose time cannot be read after
 // it was opened gives the time stamp of 1970-01-01 00:00:00 UTC.
-bool ReadCopyTime(const wchar_t* copyPath, int64_t* timestamp) {
-    win::UniqueFile file(CreateFileW(copyPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file.valid()) return false;
+bool ReadListingTime(const DocumentWork& work, int64_t* timestamp) {
     FILETIME written;
-    if (!GetFileTime(file.get(), nullptr, nullptr, &written)) {
+    switch (work.ReadCopyTime(&written)) {
+    case CopyTime::kUnopenable:
+        return false;
+    case CopyTime::kUnreadable:
         *timestamp = 0;
         return true;
+    case CopyTime::kRead:
+        break;
     }
     *timestamp = RecordTimestamp((static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
     return true;
@@ -36,6 +39,15 @@ void MeasurePoints(FPDF_DOCUMENT document, int index, double* width, double* hei
     ScopedPage page(FPDF_LoadPage(document, index));
     *width = page ? FPDF_GetPageWidth(page.get()) : 0.0;
     *height = page ? FPDF_GetPageHeight(page.get()) : 0.0;
+}
+
+// Fast mode: the same size, rotation included, from the page tree alone, with
+// no page loaded and no content parsed; 0 x 0 when it cannot be read.
+void MeasurePointsUnloaded(FPDF_DOCUMENT document, int index, double* width, double* height) {
+    FS_SIZEF size = {};
+    bool known = FPDF_GetPageSizeByIndexF(document, index, &size) != 0;
+    *width = known ? size.width : 0.0;
+    *height = known ? size.height : 0.0;
 }
 
 constexpr DocumentWorkKind kListing = {1, kResultReadError, FolderRemoval::kOnSuccess};
@@ -57,7 +69,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     if (!block) return kResultOutOfMemory;
 
     int64_t timestamp = 0;
-    if (!ReadCopyTime(work.copyPath(), &timestamp)) return kResultReadError;
+    if (!ReadListingTime(work, &timestamp)) return kResultReadError;
     unsigned dpi = ReadDpi();
 
     size_t stemLength = 0;
@@ -69,7 +81,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
         record.position = static_cast<uint64_t>(i);
         double width = 0;
         double height = 0;
-        MeasurePoints(work.document(), i, &width, &height);
+        (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.document(), i, &width, &height);
         record.filesize = ListedImageSize(MeasurePage(width, height, dpi));
         record.compsize = record.filesize;
         record.timestamp = timestamp;

@@ -16,11 +16,62 @@ constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
 constexpr DocumentWorkKind kRendering = {1, kResultNotHandled, FolderRemoval::kOncePaged};
+
+void Draw(FPDF_BITMAP bitmap, FPDF_PAGE page, const PageGeometry& geometry) {
+    FPDFBitmap_FillRect(bitmap, 0, 0, geometry.width, geometry.height, kWhite);
+    FPDF_RenderPageBitmap(bitmap, page, 0, 0, geometry.width, geometry.height, kNoRotation, kNoRenderFlags);
+}
+
+// The engine's own bitmap, then its pixels copied into the image.
+int RenderCopied(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
+    ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
+    if (!bitmap) return kResultNotHandled;
+    Draw(bitmap.get(), page, geometry);
+    // BGR rows of the engine are 4-byte aligned like BMP rows, top row first:
+    // its first stride * H bytes are the image's pixel block.
+    const void* pixels = FPDFBitmap_GetBuffer(bitmap.get());
+    if (!pixels) return kResultNotHandled;
+
+    win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
+    if (!block) return kResultOutOfMemory;
+    auto* bytes = block.as<unsigned char>();
+    BmpHeaders headers = MakeBmpHeaders(geometry);
+    memcpy(bytes, &headers, sizeof headers);
+    memcpy(bytes + kBmpHeadersSize, pixels, static_cast<size_t>(geometry.imageLength - kBmpHeadersSize));
+    *image = block.release();
+    return kResultSuccess;
+}
+
+// Fast mode: the engine draws straight into the image's pixel rows, so the
+// pixels exist once. The fill bytes at the end of each row are zero, as the
+// engine's own bitmaps have them.
+int RenderInPlace(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
+    win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
+    if (!block) return kResultOutOfMemory;
+    auto* bytes = block.as<unsigned char>();
+    BmpHeaders headers = MakeBmpHeaders(geometry);
+    memcpy(bytes, &headers, sizeof headers);
+    unsigned char* rows = bytes + kBmpHeadersSize;
+    size_t pixelBytes = 3 * static_cast<size_t>(geometry.width);
+    size_t fill = static_cast<size_t>(geometry.stride) - pixelBytes;
+    for (int32_t y = 0; fill > 0 && y < geometry.height; ++y)
+        memset(rows + static_cast<size_t>(y) * geometry.stride + pixelBytes, 0, fill);
+    {
+        ScopedBitmap bitmap(
+            FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, rows, geometry.stride));
+        if (!bitmap) return kResultNotHandled;
+        Draw(bitmap.get(), page, geometry);
+    }
+    *image = block.release();
+    return kResultSuccess;
+}
+
 }  // namespace
 
 int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image) {
     // Declared in the order of acquisition, so every path closes down the other
-    // way round: image block, bitmap, page, then the document work.
+    // way round: page, then the document work (image block and bitmap are
+    // scoped inside the renderers).
     DocumentWork work;
     int rc = work.Begin(sourcePath, kRendering);
     if (rc != kResultSuccess) return rc;
@@ -36,23 +87,5 @@ int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image
     PageGeometry geometry = MeasurePage(width, height, dpi);
     if (!geometry.renderable) return kResultNotHandled;
 
-    ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
-    if (!bitmap) return kResultNotHandled;
-    FPDFBitmap_FillRect(bitmap.get(), 0, 0, geometry.width, geometry.height, kWhite);
-    FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, geometry.width, geometry.height, kNoRotation,
-                          kNoRenderFlags);
-    // BGR rows of the engine are 4-byte aligned like BMP rows, top row first:
-    // its first stride * H bytes are the image's pixel block.
-    const void* pixels = FPDFBitmap_GetBuffer(bitmap.get());
-    if (!pixels) return kResultNotHandled;
-
-    win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
-    if (!block) return kResultOutOfMemory;
-    auto* bytes = block.as<unsigned char>();
-    BmpHeaders headers = MakeBmpHeaders(geometry);
-    memcpy(bytes, &headers, sizeof headers);
-    memcpy(bytes + kBmpHeadersSize, pixels, static_cast<size_t>(geometry.imageLength - kBmpHeadersSize));
-
-    *image = block.release();
-    return kResultSuccess;
+    return (work.fast() ? RenderInPlace : RenderCopied)(page.get(), geometry, image);
 }

@@ -2,10 +2,15 @@
 // make a working copy, open it, count its pages. The probe, the listing and
 // the renderer differ only in whether the prompt may be shown, in the result a
 // failed copy gives, and in when the working folder is removed.
+//
+// In fast mode the document is served from the kept documents when its source
+// is unchanged, and a document opened here is kept for the next request.
 #pragma once
 #include "pdf/document_lock.h"
+#include "pdf/kept_documents.h"
 #include "pdf/pdfium.h"
 #include "pdf/working_copy.h"
+#include "win/handles.h"
 
 enum class FolderRemoval {
     kEveryPath,   // whenever a copy was made
@@ -19,10 +24,13 @@ struct DocumentWorkKind {
     FolderRemoval folderRemoval;
 };
 
+enum class CopyTime { kUnopenable, kUnreadable, kRead };
+
 // Declared in acquisition order, so the end of its life closes down the other
 // way round on every path: document closed, copy deleted (and the working
-// folder removed where the kind says so), lock let go. Engine objects the
-// caller makes from the document must be declared after it.
+// folder removed where the kind says so), lock let go. A kept document stays
+// open. Engine objects the caller makes from the document must be declared
+// after it.
 class DocumentWork {
 public:
     DocumentWork() = default;
@@ -36,16 +44,24 @@ public:
     int Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind);
     void Succeeded();
 
-    FPDF_DOCUMENT document() const { return document_.get(); }
+    FPDF_DOCUMENT document() const { return kept_ ? KeptEngineDocument(kept_) : document_.get(); }
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
-    const wchar_t* copyPath() const { return copy_.path(); }
+    bool fast() const { return fast_; }
+    // The copy's last-write time, which is the source's.
+    CopyTime ReadCopyTime(FILETIME* written) const;
 
 private:
+    int BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& kind, const SourceStamp& stamp);
+    int Opened();
+
     DocumentLockHold lock_;
     WorkingCopy copy_;
+    win::UniqueFile held_;      // fast mode: the copy, open with delete-on-close
     ScopedDocument document_;
+    KeptDocument* kept_ = nullptr;  // fast mode: the document is one of the kept ones
     int pageCount_ = 0;
     unsigned long openError_ = 0;
     FolderRemoval folderRemoval_ = FolderRemoval::kEveryPath;
+    bool fast_ = false;
 };

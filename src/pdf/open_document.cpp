@@ -10,32 +10,36 @@
 
 namespace {
 
+// The copy as the engine reads it: by its UTF-8 path, or through a callback.
+struct EngineSource {
+    const char* path;
+    FPDF_FILEACCESS* access;
+};
+
+FPDF_DOCUMENT Load(const EngineSource& source, const char* password) {
+    return source.access ? FPDF_LoadCustomDocument(source.access, password) : FPDF_LoadDocument(source.path, password);
+}
+
 // Passwords are kept in the thread's ANSI code page; the engine reads UTF-8
 // (and Latin-1 for older documents). The UTF-8 form goes first; when the engine
 // refuses it as a wrong password and the code-page bytes differ, those bytes
 // are tried too: older documents were protected with them.
-FPDF_DOCUMENT LoadWithPassword(const char* path, const char* password) {
+FPDF_DOCUMENT LoadWithPassword(const EngineSource& source, const char* password) {
     EnginePassword utf8;
     if (EnginePasswordFrom(password, utf8)) {
-        if (FPDF_DOCUMENT document = FPDF_LoadDocument(path, utf8.text)) return document;
+        if (FPDF_DOCUMENT document = Load(source, utf8.text)) return document;
         if (FPDF_GetLastError() != FPDF_ERR_PASSWORD || strcmp(utf8.text, password) == 0) return nullptr;
     }
-    return FPDF_LoadDocument(path, password);
+    return Load(source, password);
 }
 
-}  // namespace
-
-FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock) {
-    if (!copyPath) return nullptr;
-    char path[kEnginePathCapacity];
-    if (!EnginePath(copyPath, path)) return nullptr;
-
-    if (FPDF_DOCUMENT document = FPDF_LoadDocument(path, nullptr)) return document;
+FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHold* lock) {
+    if (FPDF_DOCUMENT document = Load(source, nullptr)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
 
     Password remembered;
     ReadRememberedPassword(remembered);
-    if (FPDF_DOCUMENT document = LoadWithPassword(path, remembered.text)) return document;
+    if (FPDF_DOCUMENT document = LoadWithPassword(source, remembered.text)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD || !promptAllowed) return nullptr;
 
     // The prompt stores what was confirmed and also hands it back here, so the
@@ -48,5 +52,18 @@ FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentL
         confirmed = AskForPassword(typed);
     }
     if (!confirmed) return nullptr;
-    return LoadWithPassword(path, typed.text);
+    return LoadWithPassword(source, typed.text);
+}
+
+}  // namespace
+
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock) {
+    if (!copyPath) return nullptr;
+    char path[kEnginePathCapacity];
+    if (!EnginePath(copyPath, path)) return nullptr;
+    return Open({path, nullptr}, promptAllowed, lock);
+}
+
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock) {
+    return Open({nullptr, access}, promptAllowed, lock);
 }

@@ -9,3 +9,7 @@
 // still tells the reason of the last load. lock, when given, is the caller's
 // hold of the document lock: it is let go while the prompt waits for the user.
 FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock = nullptr);
+
+// The same, for a copy that the engine reads through access (the record may
+// go once this returns; what it reads from must stay until the document is closed).
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock);

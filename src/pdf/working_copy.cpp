@@ -61,7 +61,7 @@ int MakeWorkingCopy(const wchar_t* sourcePath, wchar_t* folder, wchar_t* copy) {
 }
 
 WorkingCopy::~WorkingCopy() {
-    if (made_) {
+    if (made_ && deleteCopy_) {
         // A read-only source gives a read-only copy, which DeleteFileW refuses.
         DWORD attributes = GetFileAttributesW(copy_);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))

@@ -28,10 +28,14 @@ public:
     const wchar_t* path() const { return copy_; }
     const wchar_t* folder() const { return folder_; }
     void RemoveFolderOnExit() { removeFolder_ = true; }
+    // The copy is deleted by someone else from here on (a handle opened with
+    // delete-on-close); the folder is still removed as asked.
+    void HandOver() { deleteCopy_ = false; }
 
 private:
     wchar_t folder_[kPathCapacity] = {};
     wchar_t copy_[kPathCapacity] = {};
     bool made_ = false;
     bool removeFolder_ = false;
+    bool deleteCopy_ = true;
 };

@@ -10,6 +10,7 @@ namespace {
 
 constexpr char kUserSection[] = "UserSetting";
 constexpr char kDpiKey[] = "dpi";
+constexpr char kFastKey[] = "fast";
 constexpr char kSystemSection[] = "SystemSetting";
 constexpr char kPasswordKey[] = "pw";
 constexpr UINT kDefaultDpi = 300;
@@ -105,6 +106,14 @@ unsigned ReadDpi() {
     char path[MAX_PATH];
     if (!SettingsFilePath(path)) return kDefaultDpi;
     return GetPrivateProfileIntA(kUserSection, kDpiKey, kDefaultDpi, path);
+}
+
+bool ReadFastMode() {
+    char path[MAX_PATH];
+    if (!SettingsFilePath(path)) return false;
+    char value[4];
+    GetPrivateProfileStringA(kUserSection, kFastKey, "", value, sizeof value, path);
+    return lstrcmpA(value, "1") == 0;
 }
 
 void ReadRememberedPassword(Password& out) {

@@ -1,5 +1,6 @@
 // The settings file beside the module (same name, extension .ini):
-// [UserSetting] dpi=<scale, default 300> and [SystemSetting] pw=<remembered password>.
+// [UserSetting] dpi=<scale, default 300>, fast=<1 keeps documents open> and
+// [SystemSetting] pw=<remembered password>.
 // Read on every use, never cached.
 #pragma once
 #include <windows.h>
@@ -18,5 +19,8 @@ struct Password {
 // Writes the narrow settings path into path (MAX_PATH chars); false if it cannot be formed.
 bool SettingsFilePath(char* path);
 unsigned ReadDpi();
+// [UserSetting] fast: true only for the value 1 (documents kept open between
+// requests); absent, 0 or anything else is the ordinary mode.
+bool ReadFastMode();
 void ReadRememberedPassword(Password& out);      // empty when none is remembered
 void StoreRememberedPassword(const char* password);  // failures are not reported
