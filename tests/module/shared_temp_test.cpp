@@ -25,7 +25,7 @@ constexpr wchar_t kSharedVar[] = L"MORVANE_SHARED_TEMP";  // set for the childre
 constexpr int kProcesses = 3;
 constexpr int kRounds = 20;
 constexpr int kPages = 3;
-const MixedOp kOps[] = {testenv::kSupportHandle, testenv::kList, testenv::kToMemory, testenv::kToFolder};
+const MixedOp kOps[] = {testenv::kSupportHandle, testenv::kSupportBuffer, testenv::kList, testenv::kToMemory, testenv::kToFolder};
 const char kSettings[] = "[UserSetting]\r\ndpi=20\r\n";  // small pages keep each rendering cheap
 
 MixedDoc Doc() { return {testenv::Fixture(L"three_pages.pdf"), L"three_pages", kPages}; }
@@ -55,6 +55,22 @@ std::wstring SharedFolderOfChild() {
     return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
 }
 
+size_t FilesStartingWith(const std::wstring& dir, const std::wstring& prefix) {
+    size_t n = 0;
+    for (const std::wstring& name : testenv::FilesIn(dir))
+        if (name.rfind(prefix, 0) == 0) ++n;
+    return n;
+}
+
+// Process start is slow under Wine: each child says it is ready and waits for
+// the others, so that their rounds overlap.
+void StartTogether(const std::wstring& shared) {
+    wchar_t name[64];
+    swprintf(name, 64, L"\\ready-%lu", GetCurrentProcessId());
+    testenv::WriteFileBytes(shared + name, "", 0);
+    for (int waited = 0; FilesStartingWith(shared, L"ready-") < kProcesses && waited < 20000; waited += 5) Sleep(5);
+}
+
 // Run in each child: kRounds rounds of the operations on every page, each
 // result compared with the one the parent got alone (expected.txt).
 TEST(SharedTempChild, Rounds) {
@@ -67,6 +83,7 @@ TEST(SharedTempChild, Rounds) {
     ASSERT_TRUE(testenv::LoadPrivateModule(api, kSettings));
     const std::wstring dest = testenv::PrivateTemp() + L"\\dest";
     CreateDirectoryW(dest.c_str(), nullptr);
+    StartTogether(shared);
 
     int mismatches = 0;
     for (int round = 0; round < kRounds; ++round)
@@ -99,7 +116,7 @@ TEST(SharedTemp, ThreeProcessesGiveTheSingleProcessResults) {
         for (MixedOp op : kOps)
             for (int page = 0; page < kPages; ++page) {
                 MixedOutcome out = MixedCall(api, Doc(), op, page, dest.path());
-                ASSERT_EQ(out.rc, op == testenv::kSupportHandle ? 1 : 0) << op << " " << page;
+                ASSERT_EQ(out.rc, op <= testenv::kSupportBuffer ? 1 : 0) << op << " " << page;
                 expected += Summary(op, page, out);
             }
         api.Unload();
@@ -140,6 +157,7 @@ TEST(SharedTemp, ThreeProcessesGiveTheSingleProcessResults) {
     std::vector<std::wstring> reports;
     for (const std::wstring& name : testenv::FilesIn(shared))
         if (name.rfind(L"child-", 0) == 0) reports.push_back(name);
+    EXPECT_EQ(FilesStartingWith(shared, L"ready-"), static_cast<size_t>(kProcesses));
     EXPECT_EQ(reports.size(), static_cast<size_t>(kProcesses)) << "not every child ran its rounds";
     for (const std::wstring& name : reports)
         EXPECT_EQ(ReadText(shared + L"\\" + name), "0") << testenv::Narrow(name) << " (calls that differed)";
