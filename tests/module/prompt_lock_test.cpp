@@ -66,6 +66,7 @@ TEST_F(PromptLock, OtherThreadsAreServedWhileThePromptWaits) {
         int prompts = 0;
         {
             testenv::PromptWatcher watcher(aId, [&](HWND dialog) {
+                if (b.joinable()) return testenv::PromptReply{};  // one prompt only; counted below
                 b = std::thread([&] {
                     const std::wstring next = testenv::Fixture(L"three_pages.pdf");
                     HANDLE f = CreateFileW(next.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
