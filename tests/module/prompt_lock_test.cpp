@@ -1,0 +1,98 @@
+// While one host thread waits for the user at the password prompt, the other
+// host threads go on: a UI thread asking about the next file is not held up.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "host/plugin_api.h"
+#include "support/prompt_watcher.h"
+#include "support/test_env.h"
+
+namespace {
+
+class PromptLock : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());  // no password remembered
+        ASSERT_TRUE(api.Load(testenv::PrivateModuleCopy().c_str())) << GetLastError();
+        ASSERT_TRUE(api.IsSupportedW && api.GetArchiveInfoW);
+    }
+    static void TearDownTestSuite() { api.Unload(); }
+    void TearDown() override {
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());
+        EXPECT_TRUE(testenv::WorkingFiles().empty()) << "working copy left behind";
+    }
+    static PluginApi api;
+};
+PluginApi PromptLock::api;
+
+// Thread A lists a protected document and gets the prompt; while it is up,
+// thread B asks about an unprotected one.
+TEST_F(PromptLock, OtherThreadsAreServedWhileThePromptWaits) {
+    struct Case {
+        bool confirm;
+        const char* typed;
+        int listed;  // what thread A's listing gives once the prompt is answered
+    } cases[] = {
+        {false, "", 2},       // the user cancels
+        {true, "secret", 0},  // the user types the password
+    };
+    constexpr DWORD kAnswerWithinMs = 5000;   // for B, while the prompt waits
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.confirm ? "confirmed" : "cancelled");
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());
+        HANDLE bDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_TRUE(bDone);
+        std::atomic<int> bResult{-1};
+        std::thread b;
+        bool bWhilePrompt = false, promptStillUp = false;
+
+        std::atomic<DWORD> aId{0};
+        std::atomic<int> aResult{-99};
+        HANDLE aStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread a([&] {
+            aId = GetCurrentThreadId();
+            SetEvent(aStarted);
+            HLOCAL h = nullptr;
+            aResult = api.GetArchiveInfoW(testenv::Fixture(L"protected_aes256.pdf").c_str(), 0, 0, &h);
+            if (h) LocalFree(h);
+        });
+        WaitForSingleObject(aStarted, INFINITE);
+        CloseHandle(aStarted);
+
+        int prompts = 0;
+        {
+            testenv::PromptWatcher watcher(aId, [&](HWND dialog) {
+                if (b.joinable()) return testenv::PromptReply{};  // one prompt only; counted below
+                b = std::thread([&] {
+                    const std::wstring next = testenv::Fixture(L"three_pages.pdf");
+                    HANDLE f = CreateFileW(next.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                           nullptr);
+                    bResult = api.IsSupportedW(next.c_str(), f);
+                    CloseHandle(f);
+                    SetEvent(bDone);
+                });
+                // Answered only after B has had its chance (or the wait ran out).
+                bWhilePrompt = WaitForSingleObject(bDone, kAnswerWithinMs) == WAIT_OBJECT_0;
+                promptStillUp = IsWindow(dialog) && IsWindowVisible(dialog);
+                return testenv::PromptReply{c.confirm, c.typed};
+            });
+            a.join();  // the watcher answers every prompt of A, so this ends
+            prompts = watcher.prompts();
+            EXPECT_FALSE(watcher.forced());
+        }
+        if (b.joinable()) b.join();
+        CloseHandle(bDone);
+
+        EXPECT_EQ(prompts, 1);
+        EXPECT_TRUE(bWhilePrompt) << "the other thread waited for the user's answer";
+        EXPECT_TRUE(promptStillUp);
+        EXPECT_EQ(bResult.load(), 1);
+        EXPECT_EQ(aResult.load(), c.listed);
+    }
+}
+
+}  // namespace

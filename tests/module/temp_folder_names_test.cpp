@@ -1,0 +1,120 @@
+// A temporary folder whose name has letters outside the ANSI code page (a
+// Cyrillic user name on a Western system, say): the working folder and its
+// copies are made there all the same, under the usual names, and cleaned up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/plugin_api.h"
+#include "support/prompt_watcher.h"
+#include "support/test_env.h"
+
+namespace {
+
+class TempFolderNames : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());  // no password remembered
+        ASSERT_TRUE(api.Load(testenv::PrivateModuleCopy().c_str())) << GetLastError();
+        ASSERT_TRUE(api.IsSupportedW && api.GetArchiveInfoW && api.GetFileW);
+    }
+    static void TearDownTestSuite() { api.Unload(); }
+    void TearDown() override {
+        SetThreadLocale(MAKELCID(0x409, SORT_DEFAULT));
+        SetEnvironmentVariableW(L"TMP", testenv::PrivateTemp().c_str());
+        SetEnvironmentVariableW(L"TEMP", testenv::PrivateTemp().c_str());
+        if (!temp_.empty()) testenv::DeleteTree(temp_);
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());
+    }
+
+    // The module asks for the temporary folder at every use.
+    void UseTemp(const std::wstring& name) {
+        temp_ = testenv::PrivateTemp() + L"\\" + name;
+        ASSERT_TRUE(CreateDirectoryW(temp_.c_str(), nullptr));
+        SetEnvironmentVariableW(L"TMP", temp_.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp_.c_str());
+    }
+    // Names of everything under dir (files and folders), sorted.
+    static std::vector<std::wstring> Everything(const std::wstring& dir) {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do {
+            std::wstring name = fd.cFileName;
+            if (name != L"." && name != L"..") names.push_back(name);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+        return names;
+    }
+    static int List(const std::wstring& path, int* members) {
+        HLOCAL h = nullptr;
+        int rc = api.GetArchiveInfoW(path.c_str(), 0, 0, &h);
+        *members = 0;
+        if (h) {
+            for (const auto* entry = static_cast<const HostEntryW*>(h); entry->method[0]; ++entry) ++*members;
+            LocalFree(h);
+        }
+        return rc;
+    }
+
+    // Every kind of request answers as in an ASCII temporary folder, and no
+    // working folder or copy stays behind.
+    void WorksThere() {
+        const std::wstring three = testenv::Fixture(L"three_pages.pdf");
+        HANDLE f = CreateFileW(three.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(api.IsSupportedW(three.c_str(), f), 1);
+        CloseHandle(f);
+        // Only an engine that opened the copy can tell a document without pages.
+        char head[] = "%PDF-1.7";
+        EXPECT_EQ(api.IsSupportedW(testenv::Fixture(L"no_pages.pdf").c_str(), head), 0);
+
+        int members = -1;
+        EXPECT_EQ(List(three, &members), 0);
+        EXPECT_EQ(members, 3);
+        HLOCAL image = nullptr;
+        EXPECT_EQ(api.GetFileW(three.c_str(), 1, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0), 0);
+        if (image) {
+            EXPECT_EQ(std::string(static_cast<const char*>(image), 2), "BM");
+            LocalFree(image);
+        }
+
+        // While the prompt waits, the copy is there under its usual name.
+        std::vector<std::wstring> seen;
+        {
+            testenv::PromptWatcher watcher(GetCurrentThreadId(), [&](HWND) {
+                seen = testenv::FilesIn(temp_ + L"\\morvane");
+                return testenv::PromptReply{true, "secret"};
+            });
+            EXPECT_EQ(List(testenv::Fixture(L"protected_aes256.pdf"), &members), 0);
+            EXPECT_EQ(members, 3);
+            EXPECT_EQ(watcher.prompts(), 1);
+        }
+        EXPECT_EQ(seen, std::vector<std::wstring>{L"temp00.pdf"});
+
+        EXPECT_EQ(Everything(temp_), std::vector<std::wstring>{}) << "working folder or copy left behind";
+        EXPECT_EQ(Everything(testenv::PrivateTemp() + L"\\morvane"), std::vector<std::wstring>{});
+    }
+
+    static PluginApi api;
+    std::wstring temp_;
+};
+PluginApi TempFolderNames::api;
+
+TEST_F(TempFolderNames, CyrillicOnAWesternSystem) {
+    if (GetACP() == 1251) GTEST_SKIP() << "Cyrillic letters are in this system's code page";
+    SetThreadLocale(MAKELCID(0x409, SORT_DEFAULT));
+    UseTemp(L"\u0412\u0440\u0435\u043c\u044f");  // Время
+    WorksThere();
+}
+
+TEST_F(TempFolderNames, LatinLetterUnderThreadCodePage932) {
+    if (GetACP() == 932) GTEST_SKIP() << "the system code page is 932 itself";
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(0x411, SORT_DEFAULT)));
+    UseTemp(L"caf\u00e9");
+    WorksThere();
+}
+
+}  // namespace

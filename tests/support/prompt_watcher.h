@@ -1,0 +1,97 @@
+// Watches for the password prompt of one given thread (a host thread that calls
+// the module) and answers it from a helper thread, the way a user would. Each
+// prompt shown calls onShown(dialog) on the watcher's thread first; what it
+// returns is typed into the edit box (as narrow text in the system's ANSI code
+// page) and then confirmed or cancelled. Prompts of other threads and of other
+// test programs running at the same time are never touched.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace testenv {
+
+constexpr wchar_t kPromptCaption[] = L"Enter password!";
+constexpr int kPromptEditId = 1001;
+
+// The prompt of that thread once it is shown (its controls exist and its
+// initialisation has run), or null.
+inline HWND FindPrompt(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM param) -> BOOL {
+            wchar_t caption[64];
+            // Read without a message: the thread may be busy and not answer.
+            if (InternalGetWindowText(window, caption, 64) && lstrcmpW(caption, kPromptCaption) == 0) {
+                *reinterpret_cast<HWND*>(param) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found && IsWindowVisible(found) ? found : nullptr;
+}
+
+struct PromptReply {
+    bool confirm = false;  // OK (Enter) or Cancel
+    std::string text;      // typed first
+};
+
+class PromptWatcher {
+public:
+    using OnShown = std::function<PromptReply(HWND dialog)>;
+
+    PromptWatcher(DWORD thread, OnShown onShown) : thread_(thread), onShown_(std::move(onShown)) {
+        watcher_ = std::thread([this] { Run(); });
+    }
+    // Every prompt cancelled, whatever it was asked to do.
+    explicit PromptWatcher(DWORD thread) : PromptWatcher(thread, [](HWND) { return PromptReply{}; }) {}
+    ~PromptWatcher() {
+        stop_ = true;
+        watcher_.join();
+    }
+    PromptWatcher(const PromptWatcher&) = delete;
+    PromptWatcher& operator=(const PromptWatcher&) = delete;
+
+    int prompts() const { return prompts_; }
+    bool forced() const { return forced_; }  // a prompt ignored its answer and was cancelled again
+
+private:
+    static constexpr int kPollMs = 5;
+    static constexpr int kGiveUpMs = 20000;
+
+    void Run() {
+        while (!stop_) {
+            HWND dialog = FindPrompt(thread_);
+            if (!dialog) {
+                Sleep(kPollMs);
+                continue;
+            }
+            ++prompts_;
+            PromptReply reply = onShown_(dialog);
+            SetDlgItemTextA(dialog, kPromptEditId, reply.text.c_str());
+            PostMessageW(dialog, WM_COMMAND, reply.confirm ? IDOK : IDCANCEL, 0);
+            for (int waited = 0; IsWindow(dialog); waited += kPollMs) {
+                if (waited >= kGiveUpMs) {
+                    forced_ = true;
+                    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                    waited = 0;
+                }
+                Sleep(kPollMs);
+            }
+        }
+    }
+
+    DWORD thread_;
+    OnShown onShown_;
+    std::thread watcher_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> prompts_{0};
+    std::atomic<bool> forced_{false};
+};
+
+}  // namespace testenv
