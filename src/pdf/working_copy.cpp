@@ -16,9 +16,11 @@ constexpr int kFolderRemakes = 16;
 // never end up with the same copy.
 bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-bool FolderExists(const wchar_t* folder) {
-    DWORD attributes = GetFileAttributesW(folder);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+// A copy into a folder that was removed meanwhile fails as if a path or a file
+// were missing; a missing source fails the same way and is not retried.
+bool FolderGone(DWORD error, const wchar_t* sourcePath) {
+    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) return false;
+    return GetFileAttributesW(sourcePath) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Fits(const wchar_t* folder, const wchar_t* name) {
@@ -49,7 +51,7 @@ int MakeWorkingCopy(const wchar_t* sourcePath, wchar_t* folder, wchar_t* copy) {
         if (CopyFileW(sourcePath, copy, last ? FALSE : TRUE)) return 1;
         DWORD error = GetLastError();
         if (!last && NameTaken(error)) continue;
-        if (remakes < kFolderRemakes && !FolderExists(folder)) {
+        if (remakes < kFolderRemakes && FolderGone(error, sourcePath)) {
             ++remakes;
             CreateDirectoryW(folder, nullptr);
             --number;  // the same name again

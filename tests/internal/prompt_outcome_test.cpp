@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "internal/module_code_test.h"
@@ -85,15 +84,8 @@ private:
     std::vector<std::string> passwords_;
 };
 
-// The opening, given the working copy's path in the form it takes.
-template <class Open = decltype(&OpenDocument)>
-FPDF_DOCUMENT OpenCopy(const std::wstring& path, int promptAllowed) {
-    Open open = &OpenDocument;
-    if constexpr (std::is_invocable_v<Open, const wchar_t*, int>)
-        return open(path.c_str(), promptAllowed);
-    else
-        return open(testenv::Narrow(path, CP_THREAD_ACP).c_str(), promptAllowed);
-}
+// The opening of a working copy, the prompt allowed or not.
+FPDF_DOCUMENT OpenCopy(const std::wstring& path, int promptAllowed) { return OpenDocument(path.c_str(), promptAllowed); }
 
 // While it lives, no window can be made on this thread: the dialog cannot be
 // created, as when the system is out of resources.
