@@ -19,8 +19,8 @@ std::wstring DpiSettingText(const std::wstring& pluginPath) {
     return L"dpi=" + std::wstring(value) + L" in " + ini;
 }
 
-std::wstring NoPixelsMessage(const std::wstring& pluginPath) {
-    return L"the page has no pixels at the current dpi setting (" + DpiSettingText(pluginPath) +
+std::wstring NoPixelsMessage(const std::wstring& pluginPath, const std::wstring& pages) {
+    return pages + L" no pixels at the current dpi setting (" + DpiSettingText(pluginPath) +
            L"): dpi must be a number from 1 up, and not so large that the image passes 2 GB; "
            L"dpi=300 gives 72 pixels per inch";
 }

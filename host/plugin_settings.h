@@ -9,5 +9,6 @@ std::wstring SettingsPathOf(const std::wstring& pluginPath);
 // "dpi=0 in C:\...\morvane.ini", as written there, or "dpi not set in ..."
 std::wstring DpiSettingText(const std::wstring& pluginPath);
 
-// Why a page of no pixels came out so, naming the setting.
-std::wstring NoPixelsMessage(const std::wstring& pluginPath);
+// Why pages of no pixels came out so, naming the setting; pages is what has
+// none ("the page has", "3 of 4 pages have").
+std::wstring NoPixelsMessage(const std::wstring& pluginPath, const std::wstring& pages = L"the page has");

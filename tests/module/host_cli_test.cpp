@@ -403,7 +403,7 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheDpiSetting) {
         const std::string named = std::string("dpi=") + dpi + " in ";
         HostRun list = Host({L"list", three});
         EXPECT_EQ(list.status, 0u) << dpi;
-        EXPECT_TRUE(Has(list.err, "3 of 3 pages: the page has no pixels at the current dpi setting (" + named)) << list.err;
+        EXPECT_TRUE(Has(list.err, "3 of 3 pages have no pixels at the current dpi setting (" + named)) << list.err;
         for (bool memory : {false, true}) {
             testenv::ScratchDir dest;
             std::vector<std::wstring> args = {L"extract", three, dest.path(), L"--pages", L"1"};
