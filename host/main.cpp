@@ -57,8 +57,10 @@ int wmain(int argc, wchar_t** argv) {
     PluginApi api;
     if (!api.Load(plugin.c_str())) {
         DWORD code = GetLastError();
+        // A DLL it imports is missing; the engine is named in its manifest.
+        const bool dependency = code == ERROR_MOD_NOT_FOUND || code == ERROR_SXS_CANT_GEN_ACTCTX;
         out::Error(plugin + L": cannot load the plug-in: " + SystemMessage(code, L"the plug-in") +
-                   (code == ERROR_MOD_NOT_FOUND ? L" (pdfium.dll must be in the same folder as the plug-in)" : L""));
+                   (dependency ? L" (pdfium.dll must be in the same folder as the plug-in)" : L""));
         return kExitFailed;
     }
     int status;
