@@ -46,6 +46,7 @@ int RunCheck(const PluginApi& api, const Options& options) {
         return kExitUsage;
     }
     Query query{api, options.narrow, FullPath(options.operands[0]), std::string()};
+    if (!SourceUsable(query.path)) return kExitFailed;
     if (options.narrow ? !api.IsSupported : !api.IsSupportedW) {
         out::Error(std::wstring(L"the plug-in does not offer ") + (options.narrow ? L"IsSupported" : L"IsSupportedW"));
         return kExitFailed;
@@ -58,7 +59,7 @@ int RunCheck(const PluginApi& api, const Options& options) {
     HANDLE file = CreateFileW(query.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        out::Error(query.path + L": file read error: " + SystemMessage(GetLastError()));
+        out::Error(query.path + L": file read error: " + SystemMessage(GetLastError(), query.path));
         return kExitFailed;
     }
     // Buffer form first: the first 2048 bytes, zero padded.
@@ -69,7 +70,7 @@ int RunCheck(const PluginApi& api, const Options& options) {
     if (!read) {
         DWORD error = GetLastError();
         CloseHandle(file);
-        out::Error(query.path + L": file read error: " + (head ? SystemMessage(error) : L"no usable buffer"));
+        out::Error(query.path + L": file read error: " + (head ? SystemMessage(error, query.path) : L"no usable buffer"));
         return kExitFailed;
     }
     int byBuffer = query.Ask(head.get());

@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 
 #include "commands.h"
 #include "console.h"
 #include "members.h"
 #include "page_ranges.h"
 #include "paths.h"
+#include "plugin_settings.h"
 #include "result_messages.h"
 
 namespace {
@@ -102,9 +104,49 @@ std::wstring VerifyWritten(const std::wstring& target, uint32_t& size) {
     return std::wstring();
 }
 
+// Why a page could not be had from the plug-in: the prompt, the dpi setting or
+// the result code.
+std::wstring PageFailure(int code, const Member& m, const Options& options, const PromptWatch& prompts,
+                         int promptsBefore) {
+    if (prompts.shown() > promptsBefore) return CallFailure(code, prompts, promptsBefore);
+    if (m.filesize <= kBmpHeadersLength) return NoPixelsMessage(options.plugin);
+    std::wstring message = CallFailure(code, prompts, promptsBefore);
+    if (code == 4) message += L"; a smaller dpi setting makes smaller images (" + DpiSettingText(options.plugin) + L")";
+    return message;
+}
+
+// With --replace the pages are written into a fresh folder inside DEST first
+// and then moved over files of the same name, so the plug-in still only ever
+// creates new files and a page that fails leaves the old file as it was.
+class Staging {
+public:
+    explicit Staging(const std::wstring& dest) {
+        path_ = JoinPath(dest, out::Format(L".morvane-host-%lu", static_cast<unsigned long>(GetCurrentProcessId())));
+        if (!CreateDirectoryW(path_.c_str(), nullptr)) path_.clear();
+    }
+    ~Staging() {
+        if (path_.empty()) return;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW(JoinPath(path_, L"*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(JoinPath(path_, found.cFileName).c_str());
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryW(path_.c_str());
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
 }  // namespace
 
-int RunExtract(const PluginApi& api, const Options& options) {
+int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& prompts) {
     if (options.operands.empty() || options.operands.size() > 2) {
         out::Error(L"extract takes FILE and an optional DEST folder (see --help)");
         return kExitUsage;
@@ -119,6 +161,8 @@ int RunExtract(const PluginApi& api, const Options& options) {
     }
     Job job{api, options.narrow, FullPath(options.operands[0]), std::string(),
             FullPath(options.operands.size() > 1 ? options.operands[1] : L"."), std::string()};
+    if (!SourceUsable(job.source)) return kExitFailed;
+    const std::wstring dest = job.dest;
     if (options.narrow ? !api.GetFile : !api.GetFileW) {
         out::Error(std::wstring(L"the plug-in does not offer ") + (options.narrow ? L"GetFile" : L"GetFileW"));
         return kExitFailed;
@@ -129,7 +173,7 @@ int RunExtract(const PluginApi& api, const Options& options) {
     }
 
     std::vector<Member> members;
-    int status = FetchMembers(api, options.narrow, job.source, members);
+    int status = FetchMembers(api, options.narrow, job.source, members, prompts);
     if (status != kExitOk) return status;
     std::vector<unsigned> chosen;
     if (options.pagesGiven) {
@@ -141,9 +185,23 @@ int RunExtract(const PluginApi& api, const Options& options) {
     } else {
         for (unsigned i = 0; i < members.size(); ++i) chosen.push_back(i);
     }
-    if (!MakeFolders(job.dest)) {
-        out::Error(job.dest + L": cannot make the destination folder: " + SystemMessage(GetLastError()));
+    if (!MakeFolders(dest)) {
+        out::Error(dest + L": cannot make the destination folder: " + SystemMessage(GetLastError(), dest));
         return kExitFailed;
+    }
+    std::unique_ptr<Staging> staging;
+    if (options.replace) {
+        staging.reset(new Staging(dest));
+        if (staging->path().empty()) {
+            out::Error(dest + L": cannot make a folder there to replace files from: " +
+                       SystemMessage(GetLastError(), dest));
+            return kExitFailed;
+        }
+        job.dest = staging->path();
+        if (options.narrow && !ToAnsi(job.dest, job.ansiDest)) {
+            out::Error(L"the paths cannot be written in the ANSI code page; try without --narrow");
+            return kExitFailed;
+        }
     }
 
     int failures = 0;
@@ -152,26 +210,32 @@ int RunExtract(const PluginApi& api, const Options& options) {
         const Member& m = members[chosen[k]];
         progress.Show(out::Format(L"page %llu of %llu", static_cast<unsigned long long>(k + 1),
                                   static_cast<unsigned long long>(chosen.size())));
-        const std::wstring target = JoinPath(job.dest, m.name);
+        const std::wstring target = JoinPath(dest, m.name);
+        const std::wstring written = JoinPath(job.dest, m.name);  // the target, or its staged copy
         std::wstring problem;
         uint32_t size = 0;
-        if (FileExists(target)) {
-            problem = L"file already exists";
+        const int promptsBefore = prompts.shown();
+        if (options.replace ? IsFolder(target) : FileExists(target)) {
+            problem = options.replace ? L"a folder of that name is in the way" : L"file already exists";
         } else if (options.memory) {
             HLOCAL image = nullptr;
             int code = Extract(job, m, true, &image);
             if (code != 0) {
-                problem = ResultMessage(code) + L" (result code " + std::to_wstring(code) + L")";
+                problem = PageFailure(code, m, options, prompts, promptsBefore);
             } else if (!image) {
                 problem = L"the plug-in reported success but handed back no image";
             } else {
-                problem = WriteImage(image, target, size);
+                problem = WriteImage(image, written, size);
             }
             if (image) LocalFree(image);
         } else {
             int code = Extract(job, m, false, nullptr);
-            problem = code != 0 ? ResultMessage(code) + L" (result code " + std::to_wstring(code) + L")"
-                                : VerifyWritten(target, size);
+            problem = code != 0 ? PageFailure(code, m, options, prompts, promptsBefore) : VerifyWritten(written, size);
+        }
+        if (problem.empty() && options.replace &&
+            !MoveFileExW(written.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            problem = L"cannot replace the file: " + SystemMessage(GetLastError(), target);
+            DeleteFileW(written.c_str());
         }
         progress.Clear();
         if (problem.empty()) {

@@ -36,22 +36,20 @@ int wmain(int argc, wchar_t** argv) {
         out::Write(stderr, UsageText());
         return kExitUsage;
     }
-    int (*run)(const PluginApi&, const Options&) = nullptr;
-    if (options.command == L"check") run = RunCheck;
-    else if (options.command == L"list") run = RunList;
-    else if (options.command == L"extract") run = RunExtract;
-    else if (options.command != L"info") {
-        out::Error(L"unknown command " + options.command + L" (see --help)");
+    const std::wstring& command = options.command;
+    if (command != L"info" && command != L"check" && command != L"list" && command != L"extract") {
+        out::Error(L"unknown command " + command + L" (see --help)");
         return kExitUsage;
     }
-    if ((options.memory || options.pagesGiven) && options.command != L"extract") {
-        out::Error(L"--memory and --pages go with extract only");
+    if ((options.memory || options.pagesGiven || options.replace) && command != L"extract") {
+        out::Error(L"--memory, --pages and --replace go with extract only");
         return kExitUsage;
     }
 
-    // Loaded from its absolute path, as viewers do; its own DLLs come by the
-    // standard search order (this program's folder, then PATH).
-    const std::wstring plugin = FullPath(options.plugin.empty() ? DefaultPluginPath() : options.plugin);
+    // Loaded from its absolute path, as viewers do; morvane.sph brings its
+    // engine from its own folder.
+    options.plugin = FullPath(options.plugin.empty() ? DefaultPluginPath() : options.plugin);
+    const std::wstring& plugin = options.plugin;
     if (!FileExists(plugin)) {
         out::Error(plugin + L": no such plug-in file");
         return kExitFailed;
@@ -59,11 +57,24 @@ int wmain(int argc, wchar_t** argv) {
     PluginApi api;
     if (!api.Load(plugin.c_str())) {
         DWORD code = GetLastError();
-        out::Error(plugin + L": cannot load the plug-in: " + SystemMessage(code) +
-                   (code == ERROR_MOD_NOT_FOUND ? L" (is pdfium.dll beside morvane-host.exe or on PATH?)" : L""));
+        // A DLL it imports is missing; the engine is named in its manifest.
+        const bool dependency = code == ERROR_MOD_NOT_FOUND || code == ERROR_SXS_CANT_GEN_ACTCTX;
+        out::Error(plugin + L": cannot load the plug-in: " + SystemMessage(code, L"the plug-in") +
+                   (dependency ? L" (pdfium.dll must be in the same folder as the plug-in)" : L""));
         return kExitFailed;
     }
-    int status = run ? run(api, options) : RunInfo(api, options, plugin);
+    int status;
+    {
+        // The prompt is watched on this thread, the one that calls the plug-in.
+        PromptWatch prompts(options.passwordGiven   ? PromptWatch::Mode::Answer
+                            : UserCanAnswerPrompts() ? PromptWatch::Mode::LeaveToUser
+                                                     : PromptWatch::Mode::Cancel,
+                            options.password);
+        if (command == L"check") status = RunCheck(api, options);
+        else if (command == L"list") status = RunList(api, options, prompts);
+        else if (command == L"extract") status = RunExtract(api, options, prompts);
+        else status = RunInfo(api, options, plugin);
+    }
     api.Unload();
     return status;
 }

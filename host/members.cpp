@@ -39,8 +39,15 @@ const wchar_t* EntryName(bool narrow, const wchar_t* wideName) {
     return name.c_str();
 }
 
-int FetchMembers(const PluginApi& api, bool narrow, const std::wstring& path, std::vector<Member>& members) {
+std::wstring CallFailure(int code, const PromptWatch& prompts, int promptsBefore) {
+    if (prompts.shown() > promptsBefore) return PromptFailure(prompts.mode());
+    return ResultMessage(code) + L" (result code " + std::to_wstring(code) + L")";
+}
+
+int FetchMembers(const PluginApi& api, bool narrow, const std::wstring& path, std::vector<Member>& members,
+                 const PromptWatch& prompts) {
     members.clear();
+    const int promptsBefore = prompts.shown();
     HLOCAL block = nullptr;
     int code;
     if (narrow) {
@@ -63,7 +70,7 @@ int FetchMembers(const PluginApi& api, bool narrow, const std::wstring& path, st
     }
     if (code != 0) {
         if (block) LocalFree(block);  // a plug-in should leave none; never leak one
-        out::Error(path + L": " + ResultMessage(code) + L" (result code " + std::to_wstring(code) + L")");
+        out::Error(path + L": " + CallFailure(code, prompts, promptsBefore));
         return 1;
     }
     if (!block) {

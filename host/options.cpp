@@ -25,6 +25,11 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& erro
                 options.narrow = true;
             } else if (arg == L"--memory") {
                 options.memory = true;
+            } else if (arg == L"--replace") {
+                options.replace = true;
+            } else if (arg == L"--password") {
+                if (!value(options.password)) return false;
+                options.passwordGiven = true;
             } else if (arg == L"--pages") {
                 if (!value(options.pages)) return false;
                 options.pagesGiven = true;
@@ -56,13 +61,12 @@ const wchar_t* UsageText() {
            L"  list FILE            the members of FILE: name, size in bytes, time stamp\n"
            L"  extract FILE [DEST]  write members of FILE as files into the folder DEST\n"
            L"                       (default: the current folder; made if missing).\n"
-           L"                       Existing files are never overwritten.\n"
+           L"                       Existing files are left alone (see --replace).\n"
            L"\n"
            L"options:\n"
            L"  --plugin PATH        the plug-in to load (default: morvane.sph beside this\n"
-           L"                       program); it is loaded from its absolute path, and its\n"
-           L"                       own DLLs (pdfium.dll) are found as a viewer finds them:\n"
-           L"                       beside this program or on PATH\n"
+           L"                       program), by its absolute path as viewers do;\n"
+           L"                       morvane.sph needs pdfium.dll in the same folder\n"
            L"  --narrow             go through the narrow-character entry points (paths in\n"
            L"                       the ANSI code page) instead of the wide ones\n"
            L"  --pages LIST         extract: only these pages, counted from 1, e.g. 1-3,7\n"
@@ -70,13 +74,26 @@ const wchar_t* UsageText() {
            L"  --memory             extract: have the plug-in hand each image back in memory\n"
            L"                       and write it here, instead of having the plug-in write\n"
            L"                       the file\n"
+           L"  --replace            extract: replace files of the same name in DEST (only\n"
+           L"                       the pages written; other files are left alone)\n"
+           L"  --password TEXT      answer the plug-in's password prompt with TEXT; the\n"
+           L"                       plug-in remembers it in its morvane.ini, as it does a\n"
+           L"                       typed password\n"
            L"  --help               this text\n"
+           L"\n"
+           L"Options may come before or after the command and its arguments; after --,\n"
+           L"everything is an argument.\n"
+           L"\n"
+           L"A document that needs a password makes the plug-in show its prompt,\n"
+           L"\"Enter password!\". With --password the host answers it. Without, the prompt\n"
+           L"waits for you when you can answer it (a display, and input from a terminal);\n"
+           L"otherwise the host cancels it after 3 seconds and says so.\n"
            L"\n"
            L"While extracting, a progress line (page N of M) is shown on stderr when stderr\n"
            L"is a terminal.\n"
            L"\n"
            L"exit status: 0 success (check: the file is handled); 1 the plug-in refused or\n"
            L"failed (the message says why: not a document this plug-in handles, file read\n"
-           L"error, file already exists, ...) or the plug-in cannot be loaded; 2 a mistake\n"
-           L"on the command line.\n";
+           L"error, file already exists, ...), FILE does not exist, or the plug-in cannot be\n"
+           L"loaded; 2 a mistake on the command line.\n";
 }

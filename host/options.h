@@ -9,6 +9,9 @@ struct Options {
     bool memory = false;                 // extract: image handed back in memory
     bool pagesGiven = false;
     std::wstring pages;                  // extract: "1-3,7"
+    bool replace = false;                // extract: replace files of the same name
+    bool passwordGiven = false;
+    std::wstring password;               // answers the plug-in's password prompt
     bool help = false;
     std::wstring command;
     std::vector<std::wstring> operands;  // after the command

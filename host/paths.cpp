@@ -57,14 +57,37 @@ std::wstring FromAnsi(const char* ansi) {
     return buffer.data();
 }
 
-std::wstring SystemMessage(DWORD error) {
+std::wstring SystemMessage(DWORD error, const std::wstring& subject) {
     wchar_t text[512] = {};
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
                              0, text, sizeof text / sizeof text[0], nullptr);
-    std::wstring message(text, n);
+    // The inserts are left as "%1" ... "%99"; put the subject in their place.
+    std::wstring message;
+    const std::wstring name = subject.empty() ? std::wstring(L"the file") : subject;
+    for (DWORD i = 0; i < n; ++i) {
+        if (text[i] == L'%' && i + 1 < n && text[i + 1] >= L'1' && text[i + 1] <= L'9') {
+            ++i;
+            while (i + 1 < n && text[i + 1] >= L'0' && text[i + 1] <= L'9') ++i;
+            message += name;
+        } else {
+            message += text[i];
+        }
+    }
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
                                 message.back() == L' ' || message.back() == L'.'))
         message.pop_back();
     if (message.empty()) message = L"system error " + std::to_wstring(error);
     return message;
+}
+
+std::wstring SourceProblem(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+            return L"the file does not exist";
+        return L"cannot read the file: " + SystemMessage(error, path);
+    }
+    if (a & FILE_ATTRIBUTE_DIRECTORY) return L"this is a folder, not a file: give a PDF file";
+    return std::wstring();
 }

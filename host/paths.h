@@ -15,5 +15,10 @@ bool MakeFolders(const std::wstring& path);
 bool ToAnsi(const std::wstring& text, std::string& ansi);
 std::wstring FromAnsi(const char* ansi);
 
-// The system's text for an error code, without the trailing line break.
-std::wstring SystemMessage(DWORD error);
+// The system's text for an error code, without the trailing line break; an
+// insert of the text (%1, ...) names subject, or "the file" without one.
+std::wstring SystemMessage(DWORD error, const std::wstring& subject = std::wstring());
+
+// Why path cannot be handed to the plug-in as a document ("" when it can):
+// it does not exist, or it is a folder.
+std::wstring SourceProblem(const std::wstring& path);

@@ -4,19 +4,24 @@
 #
 #   ./scripts/run.sh              the bundled sample document
 #   ./scripts/run.sh my.pdf       your own PDF
-#   ./scripts/run.sh my.pdf -- --pages 1-3 --memory    options for extract
+#   ./scripts/run.sh my.pdf --pages 1-3 --memory    options for the host
+#   ./scripts/run.sh my.pdf -- --pages 1-3          the same
+#   ./scripts/run.sh locked.pdf --password secret   a protected document
 #
-# The host runs under Wine; pages that are already in out/ are replaced.
+# The host runs under Wine; the pages it writes replace files of the same name
+# in out/, and every other file there is left alone. The plug-in's settings
+# file for this job is build/bin/morvane.ini.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
 outdir="${MORVANE_OUT_DIR:-$root/out}"
 
 pdf=""
-if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+if [ $# -gt 0 ] && [ "$1" != "--" ] && { [ "${1#-}" = "$1" ] || [ -e "$1" ]; }; then
+  [ -e "$1" ] || { echo "run: $1 does not exist" >&2; exit 1; }
+  [ ! -d "$1" ] || { echo "run: $1 is a folder, not a file: give a PDF file" >&2; exit 1; }
   pdf=$(realpath "$1")
   shift
-  [ -f "$pdf" ] || { echo "run: no such file: $pdf" >&2; exit 1; }
 fi
 [ "${1:-}" = "--" ] && shift
 
@@ -27,13 +32,19 @@ fi
 # Wine sees the Linux root as drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-mkdir -p "$outdir"
-stem=$(basename "$pdf"); stem="${stem%.*}"
-# The plug-in never overwrites a file, so clear this document's pages from a
-# previous run first.
-find "$outdir" -maxdepth 1 -type f -regextype posix-extended \
-  -regex ".*/$(printf '%s' "$stem" | sed 's/[][\.*^$(){}+?|]/\\&/g')[0-9]{3,}\.bmp" -delete
+# The listing takes the options that are not extract's own.
+list_options=()
+skip=0
+for arg in "$@"; do
+  if [ "$skip" = 1 ]; then skip=0; continue; fi
+  case "$arg" in
+    --pages) skip=1 ;;
+    --memory|--replace) ;;
+    *) list_options+=("$arg") ;;
+  esac
+done
 
+mkdir -p "$outdir"
 host=("$build/wine-run" "$build/bin/morvane-host.exe")
-"${host[@]}" list "$(winpath "$pdf")"
-"${host[@]}" extract "$(winpath "$pdf")" "$(winpath "$outdir")" "$@"
+"${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"}
+"${host[@]}" extract "$(winpath "$pdf")" "$(winpath "$outdir")" --replace "$@"

@@ -89,7 +89,8 @@ TEST_F(HostCli, HelpExplainsEveryCommandAndOption) {
     HostRun run = Host({L"--help"});
     EXPECT_EQ(run.status, 0u);
     for (const char* word : {"info", "check FILE", "list FILE", "extract FILE [DEST]", "--plugin PATH", "--narrow",
-                             "--pages LIST", "--memory", "exit status", "pdfium.dll"})
+                             "--pages LIST", "--memory", "--replace", "--password TEXT", "\"Enter password!\"",
+                             "exit status", "pdfium.dll"})
         EXPECT_TRUE(Has(run.out, word)) << word;
 }
 
@@ -108,6 +109,8 @@ TEST_F(HostCli, CommandLineMistakesExitWithTwo) {
         {{L"info", L"extra"}, "info takes no arguments"},
         {{L"extract"}, "extract takes FILE"},
         {{L"list", three, L"--memory"}, "go with extract only"},
+        {{L"check", three, L"--replace"}, "go with extract only"},
+        {{L"list", three, L"--password"}, "--password needs a value"},
         {{L"extract", three, L"--pages"}, "--pages needs a value"},
         {{L"extract", three, L"--pages", L""}, "empty page list"},
         {{L"extract", three, L"--pages", L"0"}, "bad page number"},
@@ -144,11 +147,15 @@ TEST_F(HostCli, InfoInBothWidths) {
     }
 }
 
-// A plug-in file that is missing, not a DLL, or a DLL without the entry points.
+// A plug-in file that is missing, not a DLL, a DLL without the entry points,
+// or morvane.sph without the engine beside it. System messages name what they
+// are about instead of showing a raw insert (%1).
 TEST_F(HostCli, UnusablePluginsAreReported) {
     testenv::ScratchDir dir;
     const std::wstring fake = dir / L"fake.sph";
     ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
+    const std::wstring alone = dir / L"morvane.sph";
+    ASSERT_TRUE(CopyFileW(testenv::ModulePath().c_str(), alone.c_str(), FALSE));
     const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
     const std::wstring three = Fixture(L"three_pages.pdf");
     struct Case {
@@ -157,6 +164,7 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
     } cases[] = {
         {{L"--plugin", dir / L"none.sph", L"info"}, "no such plug-in file"},
         {{L"--plugin", fake, L"info"}, "cannot load the plug-in"},
+        {{L"--plugin", alone, L"info"}, "pdfium.dll must be in the same folder as the plug-in"},
         {{L"--plugin", engine, L"info"}, "does not offer GetPluginInfoW"},
         {{L"--plugin", engine, L"--narrow", L"info"}, "does not offer GetPluginInfo"},
         {{L"--plugin", engine, L"check", three}, "does not offer IsSupportedW"},
@@ -168,6 +176,7 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
         HostRun run = Host(c.args, L"", false);
         EXPECT_EQ(run.status, 1u) << c.message;
         EXPECT_TRUE(Has(run.err, c.message)) << c.message << "\n" << run.err;
+        EXPECT_FALSE(Has(run.err, "%1")) << run.err;
     }
 }
 
@@ -180,11 +189,12 @@ TEST_F(HostCli, CheckAsksBothWaysInBothWidths) {
         {L"three_pages.pdf", 0, "supported"},
         {L"not_a_pdf.txt", 1, "not a document this plug-in handles"},
         {L"no_pages.pdf", 1, "not a document this plug-in handles"},
-        {L"no_such_file.pdf", 1, "file read error"},
+        {L"no_such_file.pdf", 1, "no_such_file.pdf: the file does not exist"},
+        {L"", 1, "fixtures: this is a folder, not a file"},
     };
     for (const Case& c : cases) {
         for (bool narrow : {false, true}) {
-            std::vector<std::wstring> args = {L"check", Fixture(c.fixture)};
+            std::vector<std::wstring> args = {L"check", *c.fixture ? Fixture(c.fixture) : testenv::BinDir() + L"fixtures"};
             if (narrow) args.insert(args.begin(), L"--narrow");
             HostRun run = Host(args);
             EXPECT_EQ(run.status, c.status) << testenv::Narrow(c.fixture) << " narrow " << narrow;
@@ -228,10 +238,11 @@ TEST_F(HostCli, ListFailuresNameTheResult) {
     } cases[] = {
         {L"not_a_pdf.txt", "not a document this plug-in handles (or no such page) (result code 2)"},
         {L"no_pages.pdf", "(result code 2)"},
-        {L"no_such_file.pdf", "file read error (result code 6)"},
+        {L"no_such_file.pdf", "no_such_file.pdf: the file does not exist"},
+        {L"", "fixtures: this is a folder, not a file"},
     };
     for (const Case& c : cases) {
-        HostRun run = Host({L"list", Fixture(c.fixture)});
+        HostRun run = Host({L"list", *c.fixture ? Fixture(c.fixture) : testenv::BinDir() + L"fixtures"});
         EXPECT_EQ(run.status, 1u);
         EXPECT_TRUE(Has(run.err, c.message)) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
@@ -299,11 +310,112 @@ TEST_F(HostCli, ExistingFilesAreLeftAndReported) {
 }
 
 TEST_F(HostCli, ExtractFailuresNameTheResult) {
-    testenv::ScratchDir dest;
-    HostRun run = Host({L"extract", Fixture(L"not_a_pdf.txt"), dest.path()});
-    EXPECT_EQ(run.status, 1u);
-    EXPECT_TRUE(Has(run.err, "not a document this plug-in handles")) << run.err;
-    EXPECT_TRUE(testenv::FilesIn(dest.path()).empty());
+    struct Case {
+        std::wstring file;
+        const char* message;
+    } cases[] = {
+        {Fixture(L"not_a_pdf.txt"), "not a document this plug-in handles"},
+        {Fixture(L"no_such_file.pdf"), "no_such_file.pdf: the file does not exist"},
+        {testenv::BinDir() + L"fixtures", "fixtures: this is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        testenv::ScratchDir dest;
+        HostRun run = Host({L"extract", c.file, dest.path()});
+        EXPECT_EQ(run.status, 1u) << c.message;
+        EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+        EXPECT_TRUE(testenv::FilesIn(dest.path()).empty()) << c.message;
+    }
+}
+
+// --replace writes the chosen pages over files of the same name and leaves
+// every other file alone, by either output, and leaves no folder of its own.
+TEST_F(HostCli, ReplaceWritesOverTheChosenPagesOnly) {
+    const std::wstring three = Fixture(L"three_pages.pdf");
+    testenv::ScratchDir reference;
+    ASSERT_EQ(Host({L"extract", three, reference.path(), L"--pages", L"2"}).status, 0u);
+    for (bool memory : {false, true}) {
+        testenv::ScratchDir dest;
+        ASSERT_TRUE(testenv::WriteFileBytes(dest / L"three_pages000.bmp", "old0", 4));
+        ASSERT_TRUE(testenv::WriteFileBytes(dest / L"three_pages001.bmp", "old1", 4));
+        ASSERT_TRUE(testenv::WriteFileBytes(dest / L"notes.txt", "mine", 4));
+        std::vector<std::wstring> args = {L"extract", three, dest.path(), L"--pages", L"2", L"--replace"};
+        if (memory) args.push_back(L"--memory");
+        HostRun run = Host(args);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_TRUE(Has(run.out, "wrote " + testenv::Narrow(dest / L"three_pages001.bmp", CP_UTF8))) << run.out;
+        EXPECT_EQ(testenv::ReadFileBytes(dest / L"three_pages001.bmp"),
+                  testenv::ReadFileBytes(reference / L"three_pages001.bmp"));
+        EXPECT_EQ(testenv::ReadFileBytes(dest / L"three_pages000.bmp"), (std::vector<unsigned char>{'o', 'l', 'd', '0'}));
+        EXPECT_EQ(testenv::ReadFileBytes(dest / L"notes.txt"), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(testenv::FilesIn(dest.path()),
+                  (std::vector<std::wstring>{L"notes.txt", L"three_pages000.bmp", L"three_pages001.bmp"}));
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((dest / L".morvane-host-*").c_str(), &found);
+        EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a staging folder was left";
+        if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    }
+}
+
+// A protected document: the host answers the plug-in's prompt with --password;
+// without it nobody can answer here (no display, input not a terminal), so the
+// host cancels the prompt and says how to give the password. Nothing is left
+// in the working folder, and nothing is written.
+TEST_F(HostCli, PasswordPromptIsAnsweredOrCancelled) {
+    const std::wstring locked = Fixture(L"protected_aes256.pdf");
+    struct Case {
+        std::vector<std::wstring> args;  // DEST is put after FILE for extract
+        DWORD status;
+        const char* text;  // in stdout on success, in stderr on failure
+        size_t files;
+    } cases[] = {
+        {{L"list", locked}, 1, "needs a password, and nobody can type it into the prompt here: give it with --password TEXT", 0},
+        {{L"extract", locked}, 1, "give it with --password TEXT", 0},
+        {{L"list", locked, L"--password", L"wrong"}, 1, "the password given with --password was refused", 0},
+        {{L"extract", locked, L"--password", L"wrong", L"--memory"}, 1, "was refused", 0},
+        {{L"list", locked, L"--password", L"secret"}, 0, "3 members", 0},
+        {{L"--narrow", L"list", locked, L"--password", L"secret"}, 0, "3 members", 0},
+        {{L"extract", locked, L"--password", L"secret"}, 0, "protected_aes256002.bmp", 3},
+        {{L"extract", locked, L"--password", L"secret", L"--memory"}, 0, "protected_aes256002.bmp", 3},
+    };
+    for (const Case& c : cases) {
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());  // no remembered password
+        testenv::ScratchDir dest;
+        std::vector<std::wstring> args = c.args;
+        auto command = std::find_if(args.begin(), args.end(), [](const std::wstring& a) { return a == L"extract"; });
+        if (command != args.end()) args.insert(command + 2, dest.path());
+        HostRun run = Host(args);
+        const std::string label = testenv::Narrow(args[0] + L" " + args.back());
+        EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
+        EXPECT_TRUE(Has(c.status == 0 ? run.out : run.err, c.text)) << label << "\n" << run.out << run.err;
+        EXPECT_EQ(testenv::FilesIn(dest.path()).size(), c.files) << label;
+        EXPECT_TRUE(testenv::WorkingFiles().empty()) << label;
+    }
+    DeleteFileW(testenv::PrivateSettingsPath().c_str());
+}
+
+// A dpi setting that leaves pages without pixels: the listing warns and
+// extraction says so, naming the setting as written.
+TEST_F(HostCli, PagesWithoutPixelsNameTheDpiSetting) {
+    const std::wstring three = Fixture(L"three_pages.pdf");
+    for (const char* dpi : {"0", "abc", "-300", "4294967295"}) {
+        const std::string settings = std::string("[UserSetting]\r\ndpi=") + dpi + "\r\n";
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), settings.data(), settings.size()));
+        const std::string named = std::string("dpi=") + dpi + " in ";
+        HostRun list = Host({L"list", three});
+        EXPECT_EQ(list.status, 0u) << dpi;
+        EXPECT_TRUE(Has(list.err, "3 of 3 pages have no pixels at the current dpi setting (" + named)) << list.err;
+        for (bool memory : {false, true}) {
+            testenv::ScratchDir dest;
+            std::vector<std::wstring> args = {L"extract", three, dest.path(), L"--pages", L"1"};
+            if (memory) args.push_back(L"--memory");
+            HostRun run = Host(args);
+            EXPECT_EQ(run.status, 1u) << dpi;
+            EXPECT_TRUE(Has(run.err, "three_pages000.bmp: the page has no pixels at the current dpi setting (" + named))
+                << run.err;
+            EXPECT_TRUE(testenv::FilesIn(dest.path()).empty());
+        }
+    }
+    DeleteFileW(testenv::PrivateSettingsPath().c_str());
 }
 
 // Output onto a small file system (set up by the test script) that cannot hold

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# zip_test.sh BUILD NAME: makes the release zip BUILD/.../NAME.zip, unpacks it
-# into a fresh folder, puts the host beside its files and lists, checks and
-# extracts the bundled sample there, the plug-in and engine coming from the zip.
+# zip_test.sh BUILD NAME: makes the release zip NAME.zip from the build in
+# BUILD, checks its tree (one top-level folder NAME/, the files the guide lists,
+# a stripped module, only the engine's Windows x64 notices), unpacks it into a
+# fresh folder and runs the host it holds there: info, list, check and extract
+# of the bundled sample, the plug-in and engine coming from the zip.
 set -euo pipefail
 build=$1
 name=$2
@@ -14,31 +16,66 @@ cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpac
 zip="$work/package/$name.zip"
 [ -f "$zip" ] || fail "no $name.zip made"
 
-unzip -Z1 "$zip" | sort >"$work/contents"
-for f in morvane.sph pdfium.dll morvane.ini sample.pdf user-guide.md LICENSE \
-         licenses/pdfium/LICENSES/Apache-2.0.txt licenses/pdfium/BUILD_LICENSES/pdfium.txt; do
+# One top-level folder: unzipping spills nothing.
+unzip -Z1 "$zip" | sort >"$work/entries"
+if grep -v "^$name/" "$work/entries" >"$work/spilled"; then
+  fail "entries outside $name/: $(tr '\n' ' ' <"$work/spilled")"
+fi
+sed "s|^$name/||" "$work/entries" >"$work/contents"
+for f in morvane.sph pdfium.dll morvane-host.exe morvane.ini sample.pdf user-guide.md README.txt LICENSE \
+         licenses/pdfium/BUILD_LICENSES/pdfium.txt licenses/pdfium/BUILD_LICENSES/freetype.txt \
+         licenses/pdfium/BUILD_LICENSES/SHARED/Apache-2.0.txt \
+         licenses/pdfium/BUILD_LICENSES/pbin_and_sbuild/brotli.txt \
+         licenses/pdfium/BUILD_LICENSES/all_except_musl/llvm-libc.txt; do
   grep -qx "$f" "$work/contents" || fail "$f missing from the zip"
 done
-grep -q '^licenses/pdfium/BUILD_LICENSES/freetype.txt$' "$work/contents" || fail "third-party notices missing"
-! grep -q 'morvane-host' "$work/contents" || fail "the host does not belong in the zip"
-grep -q '^dpi=300' <(unzip -p "$zip" morvane.ini | tr -d '\r') || fail "morvane.ini has no dpi setting"
+# Notices of engine builds other than the Windows x64 one stay out.
+for other in android v8_xfa pbin_musl cibw_musl; do
+  ! grep -q "/$other/" "$work/contents" || fail "notices of the $other builds do not belong in the zip"
+done
 
 fresh="$work/fresh"
 mkdir "$fresh"
 unzip -q "$zip" -d "$fresh"
-cp "$build/bin/morvane-host.exe" "$fresh/"
-win() { printf 'Z:%s' "${1//\//\\}"; }
-host=("$build/wine-run" "$fresh/morvane-host.exe")
+[ "$(ls -A "$fresh")" = "$name" ] || fail "unpacking made more than $name/"
+dir="$fresh/$name"
 
-"${host[@]}" list "$(win "$fresh/sample.pdf")" >"$work/list.txt" || fail "list failed: $(cat "$work/list.txt")"
+# The module and host are stripped: no symbol table, no debugging sections.
+python3 - "$dir/morvane.sph" "$dir/morvane-host.exe" <<'PY' || fail "a packed binary is not stripped"
+import struct, sys
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    symbols_at, symbols = struct.unpack_from("<II", data, pe + 4 + 8)
+    count = struct.unpack_from("<H", data, pe + 4 + 2)[0]
+    optional = struct.unpack_from("<H", data, pe + 4 + 16)[0]
+    sections = pe + 24 + optional
+    names = [data[sections + 40 * i: sections + 40 * i + 8].rstrip(b"\0") for i in range(count)]
+    debug = [n for n in names if n.startswith(b"/") or n.startswith(b".debug")]
+    if symbols_at or symbols or debug:
+        sys.exit("%s: %d symbols, sections %s" % (path, symbols, debug))
+PY
+[ "$(stat -c %s "$dir/morvane.sph")" -lt "$(stat -c %s "$build/bin/morvane.sph")" ] ||
+  fail "the packed module is not smaller than the build's"
+
+tr -d '\r' <"$dir/morvane.ini" | grep -q '^dpi=300$' || fail "morvane.ini has no dpi setting"
+# README.txt is for Notepad: Windows line ends, the files and where they go.
+[ "$(grep -c $'\r$' "$dir/README.txt")" = "$(wc -l <"$dir/README.txt")" ] || fail "README.txt has Unix line ends"
+for phrase in morvane.sph pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane'; do
+  grep -qF -- "$phrase" "$dir/README.txt" || fail "README.txt does not mention $phrase"
+done
+
+win() { printf 'Z:%s' "${1//\//\\}"; }
+host=("$build/wine-run" "$dir/morvane-host.exe")
+"${host[@]}" list "$(win "$dir/sample.pdf")" >"$work/list.txt" || fail "list failed: $(cat "$work/list.txt")"
 cat "$work/list.txt"
 for i in 0 1 2 3; do
   grep -q "^sample00$i.bmp  *1454166 " "$work/list.txt" || fail "page $i missing from the listing"
 done
 grep -q '^4 members' "$work/list.txt" || fail "the listing does not count 4 members"
-grep -q 'morvane.sph' <("${host[@]}" info) || fail "info does not name the unpacked plug-in"
-"${host[@]}" check "$(win "$fresh/sample.pdf")" >/dev/null || fail "check failed"
-"${host[@]}" extract "$(win "$fresh/sample.pdf")" "$(win "$fresh/pages")" --pages 2 >/dev/null || fail "extract failed"
-[ "$(head -c 2 "$fresh/pages/sample001.bmp")" = BM ] || fail "the extracted page is not a BMP image"
-[ "$(stat -c %s "$fresh/pages/sample001.bmp")" = 1454166 ] || fail "the extracted page has the wrong size"
+grep -qF "$(win "$dir/morvane.sph")" <("${host[@]}" info) || fail "info does not name the unpacked plug-in"
+"${host[@]}" check "$(win "$dir/sample.pdf")" >/dev/null || fail "check failed"
+"${host[@]}" extract "$(win "$dir/sample.pdf")" "$(win "$dir/pages")" --pages 2 >/dev/null || fail "extract failed"
+[ "$(head -c 2 "$dir/pages/sample001.bmp")" = BM ] || fail "the extracted page is not a BMP image"
+[ "$(stat -c %s "$dir/pages/sample001.bmp")" = 1454166 ] || fail "the extracted page has the wrong size"
 echo "zip_test: $name.zip works from a fresh folder"

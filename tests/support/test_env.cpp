@@ -53,6 +53,8 @@ std::wstring PrivateModuleCopy() {
         CreateDirectoryW(dir.c_str(), nullptr);
         std::wstring path = dir + L"\\morvane.sph";
         CopyFileW(ModulePath().c_str(), path.c_str(), FALSE);
+        // The module takes its engine from its own folder.
+        CopyFileW((BinDir() + L"pdfium.dll").c_str(), (dir + L"\\pdfium.dll").c_str(), FALSE);
         return path;
     }();
     return copy;

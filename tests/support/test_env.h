@@ -19,7 +19,8 @@ std::wstring ModulePath();                   // bin\morvane.sph
 std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
 // A copy of morvane.sph in a folder of this program's own, so that its settings
 // file (beside it) is not shared with other test programs running at once.
-// pdfium.dll is still found beside the test program. Made once per process.
+// pdfium.dll is copied beside it, where the module looks for its engine. Made
+// once per process.
 std::wstring PrivateModuleCopy();
 std::wstring PrivateSettingsPath();          // the .ini beside that copy
 // Writes settings (the text of an .ini file) beside the private copy and loads it.

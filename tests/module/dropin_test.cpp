@@ -1,0 +1,101 @@
+// Installing by dropping the two files into a plug-in folder: a host program in
+// another folder, without the engine and with neither folder on PATH, loads
+// morvane.sph by its full path and gets the engine from beside it, whatever
+// search order it loads with. Without the engine beside it the load fails.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_env.h"
+
+namespace {
+
+struct ChildRun {
+    DWORD status = 0xFFFFFFFF;
+    std::string out;
+};
+
+// Runs program with args in folder cwd, PATH holding the system folders only.
+ChildRun Start(const std::wstring& program, const std::wstring& args, const std::wstring& cwd) {
+    testenv::ScratchDir io;
+    const std::wstring outPath = io / L"out";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, 0, nullptr);
+    wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    std::vector<wchar_t> oldPath(32768);
+    DWORD had = GetEnvironmentVariableW(L"PATH", oldPath.data(), static_cast<DWORD>(oldPath.size()));
+    SetEnvironmentVariableW(L"PATH", (std::wstring(system) + L";" + windows).c_str());
+
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi = {};
+    std::wstring command = L"\"" + program + L"\" " + args;
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    ChildRun run;
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {  // a busy Wine now and then fails a start
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &si, &pi);
+        if (!started) Sleep(200);
+    }
+    SetEnvironmentVariableW(L"PATH", had ? oldPath.data() : nullptr);
+    if (started) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        GetExitCodeProcess(pi.hProcess, &run.status);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    } else {
+        ADD_FAILURE() << "cannot start " << testenv::Narrow(program) << ": " << GetLastError();
+    }
+    CloseHandle(out);
+    std::vector<unsigned char> bytes = testenv::ReadFileBytes(outPath);
+    run.out.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+class DropIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plugins = root.path() + L"\\plugins";
+        alone = root.path() + L"\\alone";
+        viewer = root.path() + L"\\viewer";
+        for (const std::wstring* dir : {&plugins, &alone, &viewer}) ASSERT_TRUE(CreateDirectoryW(dir->c_str(), nullptr));
+        const std::wstring bin = testenv::BinDir();
+        ASSERT_TRUE(CopyFileW((bin + L"morvane.sph").c_str(), (plugins + L"\\morvane.sph").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((bin + L"pdfium.dll").c_str(), (plugins + L"\\pdfium.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((bin + L"morvane.sph").c_str(), (alone + L"\\morvane.sph").c_str(), FALSE));
+        host = viewer + L"\\plain_host.exe";
+        ASSERT_TRUE(CopyFileW((bin + L"plain_host.exe").c_str(), host.c_str(), FALSE));
+        ASSERT_FALSE(testenv::FileExists(viewer + L"\\pdfium.dll"));
+    }
+    testenv::ScratchDir root;
+    std::wstring plugins, alone, viewer, host;
+};
+
+const wchar_t* const kModes[] = {L"plain", L"altered", L"safe", L"nocwd"};
+
+TEST_F(DropIn, LoadsWithTheEngineBesideItInEveryLoadMode) {
+    const std::wstring pdf = testenv::Fixture(L"three_pages.pdf");
+    for (const wchar_t* mode : kModes) {
+        ChildRun run = Start(host, std::wstring(mode) + L" \"" + plugins + L"\\morvane.sph\" \"" + pdf + L"\"", viewer);
+        EXPECT_EQ(run.status, 0u) << testenv::Narrow(mode) << ": " << run.out;
+        EXPECT_EQ(run.out.substr(0, 9), "3 members") << testenv::Narrow(mode) << ": " << run.out;
+    }
+}
+
+TEST_F(DropIn, FailsToLoadWithoutTheEngineBesideIt) {
+    const std::wstring pdf = testenv::Fixture(L"three_pages.pdf");
+    for (const wchar_t* mode : kModes) {
+        ChildRun run = Start(host, std::wstring(mode) + L" \"" + alone + L"\\morvane.sph\" \"" + pdf + L"\"", viewer);
+        EXPECT_EQ(run.status, 3u) << testenv::Narrow(mode) << ": " << run.out;
+        EXPECT_EQ(run.out.substr(0, 10), "load error") << testenv::Narrow(mode) << ": " << run.out;
+    }
+}
+
+}  // namespace
