@@ -124,12 +124,16 @@ void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi) {
     }
 }
 
-double TimeFileCopy(const std::wstring& path) {
+double TimeFileCopy(const std::wstring& path, double* copyAlone) {
     wchar_t temp[MAX_PATH];
     if (!GetTempPathW(MAX_PATH, temp)) return -1;
     std::wstring target = std::wstring(temp) + L"morvane-bench-copy.pdf";
+    DeleteFileW(target.c_str());  // left over from a run that was stopped
+    // Fail-if-exists, as the plug-in makes its working copies: under Wine,
+    // overwriting allowed makes both the copy and its deletion slower.
     double t0 = Now();
-    BOOL copied = CopyFileW(path.c_str(), target.c_str(), FALSE);
+    BOOL copied = CopyFileW(path.c_str(), target.c_str(), TRUE);
+    if (copyAlone) *copyAlone = Now() - t0;
     BOOL deleted = DeleteFileW(target.c_str());
     double t = Now() - t0;
     return copied && deleted ? t : -1;

@@ -54,7 +54,8 @@ int WalkSizes(FPDF_DOCUMENT document, unsigned dpi);
 void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi);
 
 // One copy of the file into the temporary folder and its deletion, timed
-// together, in seconds; negative when the copy fails.
-double TimeFileCopy(const std::wstring& path);
+// together, in seconds; negative when the copy fails. copyAlone, when given,
+// receives the time of the copy without the deletion.
+double TimeFileCopy(const std::wstring& path, double* copyAlone = nullptr);
 
 std::string Utf8(const std::wstring& text);

@@ -16,7 +16,7 @@ struct ModeFigures {
 };
 
 struct EngineFigures {
-    Best copy, openWalk, first, again, memory;
+    Best copy, copyAlone, openWalk, first, again, memory;
     double imageLength = 0;
 };
 
@@ -70,9 +70,11 @@ bool ModeRound(BenchContext& c, const std::wstring& file, const std::string& nam
 // The same work by the engine: a file copy, open with the size walk, and the
 // document kept open for the renders.
 bool EngineRound(BenchContext& c, const std::wstring& file, const std::string& name, int reps, EngineFigures& f) {
-    double copy = TimeFileCopy(file);
+    double copyAlone = 0;
+    double copy = TimeFileCopy(file, &copyAlone);
     if (copy < 0) return Fail(name, "copying the file", -1);
     f.copy.Offer(copy);
+    f.copyAlone.Offer(copyAlone);
     double t0 = Now();
     {
         KeptDocument walked;
@@ -150,6 +152,8 @@ int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files) {
         printf("  %-7s %11.2f %14.2f %9.2f %10.2f %10.2f %10s %10.2f\n", "engine", engine.copy.value * 1e3,
                engine.openWalk.value * 1e3, openBase * 1e3, engine.first.value * 1e3, engine.again.value * 1e3, "-",
                engine.memory.value / engine.imageLength);
+        printf("  (the engine's file copy: %.2f ms copying, %.2f ms with the deletion)\n", engine.copyAlone.value * 1e3,
+               engine.copy.value * 1e3);
         fflush(stdout);
 
         c.targets.Add("extraction after the first / engine render kept open", name,

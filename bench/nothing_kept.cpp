@@ -30,12 +30,13 @@ Overhead MeasureOverhead(const std::wstring& path, const std::wstring& plugin, i
     const std::string folder = std::string(temp) + "morvane-bench";
     const std::string copy = folder + "\\temp00.pdf";
     const std::wstring wideCopy = std::wstring(wideTemp) + L"morvane-bench\\temp00.pdf";
+    DeleteFileA(copy.c_str());  // left over from a run that was stopped
     for (int r = 0; r < rounds * 3; ++r) {
         double t0 = Now();
         CreateDirectoryA(folder.c_str(), nullptr);
         GetFileAttributesA(copy.c_str());
         double t1 = Now();
-        CopyFileW(path.c_str(), wideCopy.c_str(), FALSE);
+        CopyFileW(path.c_str(), wideCopy.c_str(), TRUE);  // as the plug-in does
         double t2 = Now();
         DeleteFileA(copy.c_str());
         RemoveDirectoryA(folder.c_str());
