@@ -20,3 +20,11 @@ struct Best {
         if (v < value) value = v;
     }
 };
+
+// The highest of the values offered to it; 0 until the first.
+struct Most {
+    double value = 0;
+    void Offer(double v) {
+        if (v > value) value = v;
+    }
+};

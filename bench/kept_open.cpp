@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "clock.h"
 #include "engine_work.h"
@@ -11,12 +12,15 @@ namespace {
 constexpr int kPage = 0;  // page 1: the same page, of the same content, in every document of the size axis
 constexpr double kLimit = 1.10;
 
+// Times are the lowest of the rounds; memory (the rise of the working set) the highest.
 struct ModeFigures {
-    Best isSupported, list, open, first, again, uncached, memory;
+    Best isSupported, list, open, first, again, uncached;
+    Most memory;
 };
 
 struct EngineFigures {
-    Best copy, copyAlone, openWalk, first, again, memory;
+    Best copy, copyAlone, openWalk, first, again;
+    Most memory;
     double imageLength = 0;
 };
 
@@ -106,6 +110,15 @@ void PrintMode(const char* label, const ModeFigures& f, double imageLength) {
            f.memory.value / imageLength);
 }
 
+// The plug-in's image of the page and the engine's are the same bytes: the
+// baseline does the same work.
+bool SameImage(BenchContext& c, const std::wstring& file, const KeptDocument& document) {
+    win::UniqueLocal mine, theirs;
+    if (c.plugin.Extract(file, kPage, mine) != 0 || !RenderIntoImage(document.get(), kPage, c.dpi, theirs)) return false;
+    SIZE_T length = LocalSize(mine.get());
+    return length == LocalSize(theirs.get()) && memcmp(mine.get(), theirs.get(), length) == 0;
+}
+
 bool Configure(BenchContext& c, bool fast) {
     if (c.plugin.Configure(c.dpi, fast)) return true;
     fprintf(stderr, "morvane-bench: cannot write the plug-in's settings file\n");
@@ -117,9 +130,10 @@ bool Configure(BenchContext& c, bool fast) {
 int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files) {
     const int reps = std::max(3, c.rounds);
     printf("\n== kept open, file size axis: page 1 of documents of image pages (ms, best of %d rounds) ==\n", c.rounds);
-    printf("   open = IsSupportedW + GetArchiveInfoW from an empty cache; GetFileW first after the listing, again\n"
-           "   (listing cached) and not cached; memory = rise of the working set in one extraction, in image lengths;\n"
-           "   engine: one file copy, then open with size walk, in the first two columns; render kept open\n");
+    printf("   open = IsSupportedW + GetArchiveInfoW from an empty cache; GetFileW first after the listing,\n"
+           "   again (listing cached) and not cached; memory = rise of the working set in one extraction,\n"
+           "   highest of the rounds, in image lengths; engine: one file copy, then open with size walk,\n"
+           "   in the first two columns, and the render with the document kept open\n");
     struct End {
         double megabytes, slow, fast;
     } smallest{1e30, 0, 0}, largest{-1, 0, 0};
@@ -142,8 +156,8 @@ int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files) {
         Configure(c, false);
         KeptDocument counted;
         int pages = counted.Open(file) ? counted.pages() : 0;
-        printf("%s: %d pages, %.1f MB; page 1 is an image of %.0f bytes\n", name.c_str(), pages, megabytes,
-               engine.imageLength);
+        printf("%s: %d pages, %.1f MB; page 1 is an image of %.0f bytes%s\n", name.c_str(), pages, megabytes,
+               engine.imageLength, SameImage(c, file, counted) ? "" : " (NOT the same as the engine's image!)");
         printf("  %-7s %11s %14s %9s %10s %10s %10s %10s\n", "", "IsSupportedW", "GetArchiveInfoW", "open",
                "first", "again", "not cached", "memory");
         PrintMode("fast=0", slow, engine.imageLength);

@@ -117,8 +117,8 @@ int RunNothingKept(BenchContext& c, const std::wstring& file) {
     const double imageLength = pages[worst].length;
     const int worstIndex = static_cast<int>(worst);
 
-    // Memory: the largest page once more, under the watch, lowest rise of the rounds.
-    Best moduleMemory, directMemory;
+    // Memory: the largest page once more, under the watch, highest rise of the rounds.
+    Most moduleMemory, directMemory;
     for (int r = 0; r < c.rounds; ++r) {
         win::UniqueLocal image;
         directMemory.Offer(static_cast<double>(c.watch.Measure([&] { RenderWithOpen(utf8, worstIndex, c.dpi, image); })));
