@@ -92,6 +92,9 @@ echo "   morvane runs morvane-host under Wine; its start-up alone (morvane-host 
 printf '%-16s %8s %8s %8s %8s %8s  %9s %9s %9s\n' document fast=0 fast=1 pdftoppm gs mutool "pdftoppm/" "gs/" "mutool/"
 for f in "${files[@]}"; do
   wf=$(win "$(realpath "$f")")
+  # One run unmeasured first: the file and the programs in the page cache for both settings alike.
+  rm -rf "$scratch/out"; mkdir -p "$scratch/out"
+  "${host[@]}" extract "$wf" "$(win "$scratch/out")" >/dev/null 2>&1 || true
   mode 0; m0=$(best "${host[@]}" extract "$wf" "$(win "$scratch/out")")
   mode 1; m1=$(best "${host[@]}" extract "$wf" "$(win "$scratch/out")")
   p=$(best pdftoppm -r 72 "$f" "$scratch/out/p")
