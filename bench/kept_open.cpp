@@ -111,7 +111,7 @@ void PrintMode(const char* label, const ModeFigures& f, double imageLength) {
 }
 
 // The plug-in's image of the page and the engine's are the same bytes: the
-// baseline does the same work.
+// baseline does the same work. Under the setting in force.
 bool SameImage(BenchContext& c, const std::wstring& file, const KeptDocument& document) {
     win::UniqueLocal mine, theirs;
     if (c.plugin.Extract(file, kPage, mine) != 0 || !RenderIntoImage(document.get(), kPage, c.dpi, theirs)) return false;
@@ -145,7 +145,10 @@ int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files) {
             return 1;
         }
         auto head = ReadHead(file);
-        if (!head) return Fail(name, "reading the head", -1), 1;
+        if (!head) {
+            Fail(name, "reading the head", -1);
+            return 1;
+        }
         ModeFigures slow, fast;
         EngineFigures engine;
         for (int r = 0; r < c.rounds; ++r) {
@@ -153,11 +156,12 @@ int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files) {
             if (!Configure(c, false) || !ModeRound(c, file, name, head.get(), reps, slow)) return 1;
             if (!Configure(c, true) || !ModeRound(c, file, name, head.get(), reps, fast)) return 1;
         }
-        Configure(c, false);
         KeptDocument counted;
         int pages = counted.Open(file) ? counted.pages() : 0;
+        bool same = Configure(c, true) && SameImage(c, file, counted);
+        same = Configure(c, false) && SameImage(c, file, counted) && same;
         printf("%s: %d pages, %.1f MB; page 1 is an image of %.0f bytes%s\n", name.c_str(), pages, megabytes,
-               engine.imageLength, SameImage(c, file, counted) ? "" : " (NOT the same as the engine's image!)");
+               engine.imageLength, same ? "" : " (NOT the same as the engine's image!)");
         printf("  %-7s %11s %14s %9s %10s %10s %10s %10s\n", "", "IsSupportedW", "GetArchiveInfoW", "open",
                "first", "again", "not cached", "memory");
         PrintMode("fast=0", slow, engine.imageLength);
@@ -246,7 +250,10 @@ int RunPageCountAxis(BenchContext& c, const std::vector<std::wstring>& files) {
         }
         {
             KeptDocument counted;
-            if (!counted.Open(file)) return Fail(f.name, "the engine's open", -1), 1;
+            if (!counted.Open(file)) {
+                Fail(f.name, "the engine's open", -1);
+                return 1;
+            }
             f.pages = counted.pages();
         }
         // Short documents list in a few milliseconds: more tries there, for steadier figures.
