@@ -5,7 +5,16 @@
   images20mb.pdf 8 Letter pages, each one 1000 x 900 RGB image (about 20 MB),
                  stored raw and FlateDecode in turn
 
-usage: make_docs.py OUTDIR
+With --axes, also the documents of the two axes of the kept-open comparison:
+
+  sizeNmb.pdf    N = 1, 20, 100, 300: Letter pages each covered by one raw
+                 512 x 341 RGB image of noise (half a megabyte a page), as many
+                 pages as make N MB; every page is the same
+  textN.pdf      N = 10, 100, 1000, 10000: Letter pages of 24 lines of text
+
+--no-large leaves out size100mb.pdf, size300mb.pdf and text10000.pdf.
+
+usage: make_docs.py OUTDIR [--axes] [--no-large]
 """
 import os
 import random
@@ -71,15 +80,77 @@ def images20mb():
     return build(objects)
 
 
-def main(outdir):
+def text_pages(count):
+    # Lines drawn from a fixed pool: ten thousand pages are written in a second or two.
+    rng = random.Random(count)
+    pool = [" ".join(rng.choice(WORDS) for _ in range(14)) for _ in range(256)]
+    pages = []
+    for n in range(count):
+        c = "BT /F1 16 Tf 54 740 Td (Section %d) Tj ET\nBT /F1 10 Tf 13 TL 54 710 Td\n" % (n + 1)
+        c += "".join("(%s) '\n" % pool[(n * 7 + i) & 255] for i in range(24))
+        c += "ET\nBT /F1 9 Tf 290 30 Td (%d) Tj ET\n" % (n + 1)
+        pages.append((612, 792, c))
+    return document(pages)
+
+
+IMAGE_WIDTH, IMAGE_HEIGHT = 512, 341
+
+
+def write_image_document(target, megabytes):
+    """Streams the document to target: one raw image of noise on every page,
+    as many pages as make about megabytes MB, without holding it in memory."""
+    pixels = random.Random(512).randbytes(IMAGE_WIDTH * IMAGE_HEIGHT * 3)
+    image = stream(pixels, "/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+                           "/BitsPerComponent 8 " % (IMAGE_WIDTH, IMAGE_HEIGHT))
+    contents = stream(b"q 612 0 0 792 0 0 cm /Im1 Do Q\n")
+    count = max(1, round(megabytes * 1048576 / (len(image) + 300)))
+    offsets = []
+    with open(target + ".part", "wb") as f:
+        def put(body):
+            offsets.append(f.tell())
+            f.write(b"%d 0 obj\n" % len(offsets) + body + b"\nendobj\n")
+        f.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        put(b"<< /Type /Catalog /Pages 2 0 R >>")
+        kids = b" ".join(b"%d 0 R" % (3 + 3 * n) for n in range(count))
+        put(b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, count))
+        for n in range(count):
+            page = 3 + 3 * n
+            put(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                b"/Resources << /XObject << /Im1 %d 0 R >> >> >>" % (page + 1, page + 2))
+            put(contents)
+            put(image)
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
+        f.write(b"".join(b"%010d 00000 n \n" % off for off in offsets))
+        f.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
+    os.replace(target + ".part", target)
+
+
+SIZES = (1, 20, 100, 300)
+PAGE_COUNTS = (10, 100, 1000, 10000)
+LARGE = ("size100mb.pdf", "size300mb.pdf", "text10000.pdf")
+
+
+def main(args):
+    outdir = args[0]
     os.makedirs(outdir, exist_ok=True)
-    for name, make in (("small.pdf", make_sample.sample), ("text200.pdf", text200), ("images20mb.pdf", images20mb)):
+    made = [("small.pdf", make_sample.sample), ("text200.pdf", text200), ("images20mb.pdf", images20mb)]
+    if "--axes" in args:
+        made += [("size%dmb.pdf" % n, None) for n in SIZES]
+        made += [("text%d.pdf" % n, (lambda n=n: text_pages(n))) for n in PAGE_COUNTS]
+    if "--no-large" in args:
+        made = [m for m in made if m[0] not in LARGE]
+    for name, make in made:
         target = os.path.join(outdir, name)
         if not os.path.exists(target):
-            with open(target, "wb") as f:
-                f.write(make())
+            if make is None:
+                write_image_document(target, int(name[4:-6]))
+            else:
+                with open(target + ".part", "wb") as f:
+                    f.write(make())
+                os.replace(target + ".part", target)
         print("%-16s %6.1f MB" % (name, os.path.getsize(target) / 1048576))
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1:])

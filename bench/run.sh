@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # The benchmark, in one command:
-#   1. builds the plug-in, the host and morvane-bench, and generates the three
-#      documents (small, 200 pages of text, 20 MB of images) into build/bench/;
-#   2. runs morvane-bench on them in one process under Wine: the plug-in's
-#      extraction and listing against the engine's own work, and memory;
-#   3. times whole-document extraction through morvane-host against pdftoppm,
-#      Ghostscript and mutool at the same pixel size (dpi 300 here is 72 pixels
-#      per inch), installing those tools with apt-get if they are missing,
-#      and prints a table of ratios.
-# usage: bench/run.sh [--rounds N] [extra.pdf ...]
+#   1. builds the plug-in, the host and morvane-bench, and generates the
+#      documents into build/bench/ (make_docs.py --axes);
+#   2. runs morvane-bench in one process under Wine: the plug-in (fast=0)
+#      against the engine with nothing kept open, then fast=0 against fast=1
+#      against the engine with the document kept open, on the file-size axis
+#      (1, 20, 100, 300 MB of image pages) and the page-count axis (10 to
+#      10,000 text pages);
+#   3. times whole-document extraction through morvane-host, fast=0 and fast=1,
+#      against pdftoppm, Ghostscript and mutool at the same pixel size (dpi 300
+#      here is 72 pixels per inch), installing those tools with apt-get if they
+#      are missing;
+#   4. prints every target with its ratios and MET / NOT MET.
+# The plug-in runs as private copies in build/bench/plugin-bench and
+# build/bench/plugin-host, whose settings files are written here; the build's
+# bin/morvane.ini is not read or changed.
+# usage: bench/run.sh [--rounds N] [--quick] [extra.pdf ...]
+#   --quick leaves out the 100 MB and 300 MB documents and the 10,000 pages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
 rounds=3
-if [ "${1:-}" = "--rounds" ]; then rounds=$2; shift 2; fi
+quick=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds=$2; shift 2 ;;
+    --quick) quick=(--no-large); shift ;;
+    *) break ;;
+  esac
+done
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" --target morvane morvane-host morvane-bench sample >/dev/null
@@ -22,8 +37,15 @@ tools=(poppler-utils ghostscript mupdf-tools)
 "$root/scripts/apt-ensure.sh" --no-recommends "${tools[@]}" >/dev/null
 
 docs="$build/bench"
-python3 "$root/bench/make_docs.py" "$docs"
+python3 "$root/bench/make_docs.py" "$docs" --axes "${quick[@]}"
 files=("$docs/small.pdf" "$docs/text200.pdf" "$docs/images20mb.pdf" "$@")
+sizes=() counts=()
+for n in 1 20 100 300; do [ -f "$docs/size${n}mb.pdf" ] && sizes+=("$docs/size${n}mb.pdf"); done
+for n in 10 100 1000 10000; do [ -f "$docs/text$n.pdf" ] && counts+=("$docs/text$n.pdf"); done
+if [ ${#quick[@]} -gt 0 ]; then
+  sizes=("$docs/size1mb.pdf" "$docs/size20mb.pdf")
+  counts=("$docs/text10.pdf" "$docs/text100.pdf" "$docs/text1000.pdf")
+fi
 
 export WINEPREFIX="$build/wineprefix"
 wineserver=/usr/lib/wine/wineserver
@@ -31,16 +53,13 @@ wineserver=/usr/lib/wine/wineserver
 "$build/wine-run" cmd /c exit >/dev/null 2>&1 || true
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
-# The plug-in reads its settings beside itself: make sure it runs at dpi 300.
-if [ -f "$build/bin/morvane.ini" ] && grep -qi '^dpi' "$build/bin/morvane.ini"; then
-  echo "bench: $build/bin/morvane.ini sets dpi; the tool comparison assumes 300 (72 pixels per inch)" >&2
-fi
-
 echo
-echo "== plug-in against the engine, one process under Wine (best of $rounds) =="
-winfiles=()
-for f in "${files[@]}"; do winfiles+=("$(win "$(realpath "$f")")"); done
-"$build/wine-run" "$build/bin/morvane-bench.exe" --rounds "$rounds" "${winfiles[@]}" | tee "$docs/bench.txt" | grep -v '^RESULT'
+args=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench")" --evict "$(win "$docs/small.pdf")")
+for f in "${sizes[@]}"; do args+=(--size "$(win "$f")"); done
+for f in "${counts[@]}"; do args+=(--count "$(win "$f")"); done
+for f in "${files[@]}"; do args+=("$(win "$(realpath "$f")")"); done
+"$build/wine-run" "$build/bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench.txt" | grep -v '^TARGET|'
+targets=$(grep '^TARGET|' "$docs/bench.txt" || true)
 
 # Whole-document extraction: wall time of one command, best of $rounds.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/morvane-bench.XXXXXX")
@@ -58,20 +77,43 @@ best() { # command... : prints the best wall time in seconds
   done
   printf '%.3f' "$b"
 }
-host=("$build/wine-run" "$build/bin/morvane-host.exe")
+hostdir="$docs/plugin-host"
+mkdir -p "$hostdir"
+cp "$build/bin/morvane.sph" "$hostdir/morvane.sph"
+mode() { printf '[UserSetting]\r\ndpi=300\r\nfast=%s\r\n' "$1" >"$hostdir/morvane.ini"; }
+host=("$build/wine-run" "$build/bin/morvane-host.exe" --plugin "$(win "$hostdir/morvane.sph")")
+mode 0
 startup=$(best "${host[@]}" info)
 
 echo
 echo "== whole-document extraction at 612 x 792 pixels a Letter page (best of $rounds, seconds) =="
-echo "   ratio = tool time / morvane time (above 1: morvane is faster)"
+echo "   ratio = tool time / morvane fast=1 time (above 1: morvane is faster)"
 echo "   morvane runs morvane-host under Wine; its start-up alone (morvane-host info) takes $startup s"
-printf '%-16s %8s %8s %8s %8s  %9s %9s %9s\n' document morvane pdftoppm gs mutool "pdftoppm/" "gs/" "mutool/"
+printf '%-16s %8s %8s %8s %8s %8s  %9s %9s %9s\n' document fast=0 fast=1 pdftoppm gs mutool "pdftoppm/" "gs/" "mutool/"
 for f in "${files[@]}"; do
   wf=$(win "$(realpath "$f")")
-  m=$(best "${host[@]}" extract "$wf" "$(win "$scratch/out")")
+  # One run unmeasured first: the file and the programs in the page cache for both settings alike.
+  rm -rf "$scratch/out"; mkdir -p "$scratch/out"
+  "${host[@]}" extract "$wf" "$(win "$scratch/out")" >/dev/null 2>&1 || true
+  mode 0; m0=$(best "${host[@]}" extract "$wf" "$(win "$scratch/out")")
+  mode 1; m1=$(best "${host[@]}" extract "$wf" "$(win "$scratch/out")")
   p=$(best pdftoppm -r 72 "$f" "$scratch/out/p")
   g=$(best gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bmp16m -r72 -sOutputFile="$scratch/out/p%03d.bmp" "$f")
   u=$(best mutool draw -q -r 72 -o "$scratch/out/p%03d.ppm" "$f")
-  printf '%-16s %8.3f %8.3f %8.3f %8.3f  %9.2f %9.2f %9.2f\n' "$(basename "$f")" "$m" "$p" "$g" "$u" \
-    "$(calc "$p / $m")" "$(calc "$g / $m")" "$(calc "$u / $m")"
+  name=$(basename "$f")
+  printf '%-16s %8.3f %8.3f %8.3f %8.3f %8.3f  %9.2f %9.2f %9.2f\n' "$name" "$m0" "$m1" "$p" "$g" "$u" \
+    "$(calc "$p / $m1")" "$(calc "$g / $m1")" "$(calc "$u / $m1")"
+  targets+=$'\n'"TARGET|whole document: morvane time / pdftoppm time|$name|$(calc "$m0 / $p")|$(calc "$m1 / $p")|1.00"
+  targets+=$'\n'"TARGET|whole document: morvane time / gs time|$name|$(calc "$m0 / $g")|$(calc "$m1 / $g")|1.00"
+  targets+=$'\n'"TARGET|whole document: morvane time / mutool time (reported)|$name|$(calc "$m0 / $u")|$(calc "$m1 / $u")|-"
 done
+mode 0
+printf '%s\n' "$targets" | grep '^TARGET|' >"$docs/targets.txt"
+
+echo
+echo "== targets: a ratio must not exceed its limit (memory: image lengths above the engine's) =="
+awk -F'|' '
+  function status(v, limit) { return limit == "-" ? "reported" : (v + 0 <= limit + 0 ? "MET" : "NOT MET") }
+  BEGIN { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", "target", "case", "fast=0", "", "fast=1", "", "limit" }
+  { printf "%-70s %-18s %8.3f %-8s %8.3f %-8s %6s\n", $2, $3, $4, status($4, $6), $5, status($5, $6), $6 }
+' "$docs/targets.txt"

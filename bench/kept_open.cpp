@@ -1,0 +1,295 @@
+#include "kept_open.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "clock.h"
+#include "engine_work.h"
+
+namespace {
+
+constexpr int kPage = 0;  // page 1: the same page, of the same content, in every document of the size axis
+constexpr double kLimit = 1.10;
+
+// Times are the lowest of the rounds; memory (the rise of the working set) the highest.
+struct ModeFigures {
+    Best isSupported, list, open, first, again, uncached;
+    Most memory;
+};
+
+struct EngineFigures {
+    Best copy, copyAlone, openWalk, first, again;
+    Most memory;
+    double imageLength = 0;
+};
+
+bool Evict(const BenchContext& c) {
+    win::UniqueLocal listing;
+    return c.plugin.List(c.evict, listing) == 0;
+}
+
+bool Fail(const std::string& name, const char* what, int rc) {
+    fprintf(stderr, "morvane-bench: %s: %s gave %d\n", name.c_str(), what, rc);
+    return false;
+}
+
+// One round of the plug-in on one file, the cache emptied first: open (IsSupportedW
+// and GetArchiveInfoW), the first extraction, reps more, one more under the
+// memory watch, and one with the listing not cached.
+bool ModeRound(BenchContext& c, const std::wstring& file, const std::string& name, const unsigned char* head,
+               int reps, ModeFigures& f) {
+    if (!Evict(c)) return Fail(name, "listing the small document", -1);
+    win::UniqueLocal listing, image;
+    double t0 = Now();
+    bool supported = c.plugin.IsSupported(file, head);
+    double t1 = Now();
+    int rc = c.plugin.List(file, listing);
+    double t2 = Now();
+    if (!supported) return Fail(name, "IsSupportedW", 0);
+    if (rc != 0) return Fail(name, "GetArchiveInfoW", rc);
+    f.isSupported.Offer(t1 - t0);
+    f.list.Offer(t2 - t1);
+    f.open.Offer(t2 - t0);
+    listing.reset();
+    for (int i = 0; i <= reps; ++i) {
+        t0 = Now();
+        rc = c.plugin.Extract(file, kPage, image);
+        double t = Now() - t0;
+        if (rc != 0) return Fail(name, "GetFileW", rc);
+        (i == 0 ? f.first : f.again).Offer(t);
+        image.reset();
+    }
+    f.memory.Offer(static_cast<double>(c.watch.Measure([&] { rc = c.plugin.Extract(file, kPage, image); })));
+    if (rc != 0) return Fail(name, "GetFileW", rc);
+    image.reset();
+    if (!Evict(c)) return Fail(name, "listing the small document", -1);
+    t0 = Now();
+    rc = c.plugin.Extract(file, kPage, image);
+    f.uncached.Offer(Now() - t0);
+    if (rc != 0) return Fail(name, "GetFileW, not cached", rc);
+    return true;
+}
+
+// The same work by the engine: a file copy, open with the size walk, and the
+// document kept open for the renders.
+bool EngineRound(BenchContext& c, const std::wstring& file, const std::string& name, int reps, EngineFigures& f) {
+    double copyAlone = 0;
+    double copy = TimeFileCopy(file, &copyAlone);
+    if (copy < 0) return Fail(name, "copying the file", -1);
+    f.copy.Offer(copy);
+    f.copyAlone.Offer(copyAlone);
+    double t0 = Now();
+    {
+        KeptDocument walked;
+        if (!walked.Open(file)) return Fail(name, "the engine's open", -1);
+        WalkSizes(walked.get(), c.dpi);
+    }
+    f.openWalk.Offer(Now() - t0);
+
+    KeptDocument kept;
+    if (!kept.Open(file)) return Fail(name, "the engine's open", -1);
+    win::UniqueLocal image;
+    for (int i = 0; i <= reps; ++i) {
+        t0 = Now();
+        bool ok = RenderIntoImage(kept.get(), kPage, c.dpi, image);
+        double t = Now() - t0;
+        if (!ok) return Fail(name, "the engine's render", -1);
+        (i == 0 ? f.first : f.again).Offer(t);
+        f.imageLength = static_cast<double>(LocalSize(image.get()));
+        image.reset();
+    }
+    bool ok = false;
+    f.memory.Offer(static_cast<double>(c.watch.Measure([&] { ok = RenderIntoImage(kept.get(), kPage, c.dpi, image); })));
+    return ok ? true : Fail(name, "the engine's render", -1);
+}
+
+void PrintMode(const char* label, const ModeFigures& f, double imageLength) {
+    printf("  %-7s %11.2f %14.2f %9.2f %10.2f %10.2f %10.2f %10.2f\n", label, f.isSupported.value * 1e3,
+           f.list.value * 1e3, f.open.value * 1e3, f.first.value * 1e3, f.again.value * 1e3, f.uncached.value * 1e3,
+           f.memory.value / imageLength);
+}
+
+// The plug-in's image of the page and the engine's are the same bytes: the
+// baseline does the same work. Under the setting in force.
+bool SameImage(BenchContext& c, const std::wstring& file, const KeptDocument& document) {
+    win::UniqueLocal mine, theirs;
+    if (c.plugin.Extract(file, kPage, mine) != 0 || !RenderIntoImage(document.get(), kPage, c.dpi, theirs)) return false;
+    SIZE_T length = LocalSize(mine.get());
+    return length == LocalSize(theirs.get()) && memcmp(mine.get(), theirs.get(), length) == 0;
+}
+
+bool Configure(BenchContext& c, bool fast) {
+    if (c.plugin.Configure(c.dpi, fast)) return true;
+    fprintf(stderr, "morvane-bench: cannot write the plug-in's settings file\n");
+    return false;
+}
+
+}  // namespace
+
+int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files) {
+    const int reps = std::max(3, c.rounds);
+    printf("\n== kept open, file size axis: page 1 of documents of image pages (ms, best of %d rounds) ==\n", c.rounds);
+    printf("   open = IsSupportedW + GetArchiveInfoW from an empty cache; GetFileW first after the listing,\n"
+           "   again (listing cached) and not cached; memory = rise of the working set in one extraction,\n"
+           "   highest of the rounds, in image lengths; engine: one file copy, then open with size walk,\n"
+           "   in the first two columns, and the render with the document kept open\n");
+    struct End {
+        double megabytes, slow, fast;
+    } smallest{1e30, 0, 0}, largest{-1, 0, 0};
+    for (const std::wstring& file : files) {
+        std::string name;
+        double megabytes;
+        if (!DescribeFile(file, name, megabytes)) {
+            fprintf(stderr, "morvane-bench: no such file %s\n", Utf8(file).c_str());
+            return 1;
+        }
+        auto head = ReadHead(file);
+        if (!head) {
+            Fail(name, "reading the head", -1);
+            return 1;
+        }
+        ModeFigures slow, fast;
+        EngineFigures engine;
+        for (int r = 0; r < c.rounds; ++r) {
+            if (!EngineRound(c, file, name, reps, engine)) return 1;
+            if (!Configure(c, false) || !ModeRound(c, file, name, head.get(), reps, slow)) return 1;
+            if (!Configure(c, true) || !ModeRound(c, file, name, head.get(), reps, fast)) return 1;
+        }
+        KeptDocument counted;
+        int pages = counted.Open(file) ? counted.pages() : 0;
+        bool same = Configure(c, true) && SameImage(c, file, counted);
+        same = Configure(c, false) && SameImage(c, file, counted) && same;
+        printf("%s: %d pages, %.1f MB; page 1 is an image of %.0f bytes%s\n", name.c_str(), pages, megabytes,
+               engine.imageLength, same ? "" : " (NOT the same as the engine's image!)");
+        printf("  %-7s %11s %14s %9s %10s %10s %10s %10s\n", "", "IsSupportedW", "GetArchiveInfoW", "open",
+               "first", "again", "not cached", "memory");
+        PrintMode("fast=0", slow, engine.imageLength);
+        PrintMode("fast=1", fast, engine.imageLength);
+        const double openBase = engine.copy.value + engine.openWalk.value;
+        printf("  %-7s %11.2f %14.2f %9.2f %10.2f %10.2f %10s %10.2f\n", "engine", engine.copy.value * 1e3,
+               engine.openWalk.value * 1e3, openBase * 1e3, engine.first.value * 1e3, engine.again.value * 1e3, "-",
+               engine.memory.value / engine.imageLength);
+        printf("  (the engine's file copy: %.2f ms copying, %.2f ms with the deletion)\n", engine.copyAlone.value * 1e3,
+               engine.copy.value * 1e3);
+        fflush(stdout);
+
+        c.targets.Add("extraction after the first / engine render kept open", name,
+                      slow.again.value / engine.again.value, fast.again.value / engine.again.value, kLimit);
+        c.targets.Add("open (IsSupportedW+GetArchiveInfoW) / (copy + engine open + size walk)", name,
+                      slow.open.value / openBase, fast.open.value / openBase, kLimit);
+        c.targets.Add("memory of one extraction above the engine's, image lengths", name,
+                      (slow.memory.value - engine.memory.value) / engine.imageLength,
+                      (fast.memory.value - engine.memory.value) / engine.imageLength, kLimit);
+        if (megabytes < smallest.megabytes) smallest = {megabytes, slow.again.value, fast.again.value};
+        if (megabytes > largest.megabytes) largest = {megabytes, slow.again.value, fast.again.value};
+    }
+    if (files.size() > 1)
+        c.targets.Add("flat: extraction after the first, largest file / smallest", "size axis",
+                      largest.slow / smallest.slow, largest.fast / smallest.fast, kLimit);
+    return 0;
+}
+
+namespace {
+
+struct CountFigures {
+    std::string name;
+    int pages = 0;
+    double megabytes = 0;
+    Best slow, fast, engine;
+};
+
+bool ListRound(BenchContext& c, const std::wstring& file, const std::string& name, bool fast, int reps, Best& best) {
+    if (!Configure(c, fast)) return false;
+    for (int i = 0; i < reps; ++i) {
+        if (!Evict(c)) return Fail(name, "listing the small document", -1);
+        win::UniqueLocal listing;
+        double t0 = Now();
+        int rc = c.plugin.List(file, listing);
+        double t = Now() - t0;
+        if (rc != 0) return Fail(name, "GetArchiveInfoW", rc);
+        best.Offer(t);
+    }
+    return true;
+}
+
+bool EngineListRound(BenchContext& c, const std::wstring& file, const std::string& name, int reps, Best& best) {
+    for (int i = 0; i < reps; ++i) {
+        double copy = TimeFileCopy(file);
+        if (copy < 0) return Fail(name, "copying the file", -1);
+        double t0 = Now();
+        {
+            KeptDocument walked;
+            if (!walked.Open(file)) return Fail(name, "the engine's open", -1);
+            WalkSizes(walked.get(), c.dpi);
+        }
+        best.Offer(copy + Now() - t0);
+    }
+    return true;
+}
+
+// The cost of one more page between two page counts, in seconds.
+double Step(const CountFigures& a, const CountFigures& b, Best CountFigures::*which) {
+    return ((b.*which).value - (a.*which).value) / (b.pages - a.pages);
+}
+
+}  // namespace
+
+int RunPageCountAxis(BenchContext& c, const std::vector<std::wstring>& files) {
+    printf("\n== kept open, page count axis: GetArchiveInfoW of documents of text pages from an empty cache"
+           " (best of %d rounds) ==\n", c.rounds);
+    printf("   engine = one file copy + the engine's open and size walk\n");
+    printf("%-16s %6s %7s %11s %11s %11s %9s %9s %9s\n", "document", "pages", "MB", "fast=0 ms", "fast=1 ms",
+           "engine ms", "us/page", "us/page", "us/page");
+    std::vector<CountFigures> figures;
+    for (const std::wstring& file : files) {
+        CountFigures f;
+        if (!DescribeFile(file, f.name, f.megabytes)) {
+            fprintf(stderr, "morvane-bench: no such file %s\n", Utf8(file).c_str());
+            return 1;
+        }
+        {
+            KeptDocument counted;
+            if (!counted.Open(file)) {
+                Fail(f.name, "the engine's open", -1);
+                return 1;
+            }
+            f.pages = counted.pages();
+        }
+        // Short documents list in a few milliseconds: more tries there, for steadier figures.
+        const int reps = std::max(1, std::min(10, 1000 / f.pages));
+        for (int r = 0; r < c.rounds; ++r) {
+            if (!EngineListRound(c, file, f.name, reps, f.engine)) return 1;
+            if (!ListRound(c, file, f.name, false, reps, f.slow)) return 1;
+            if (!ListRound(c, file, f.name, true, reps, f.fast)) return 1;
+        }
+        Configure(c, false);
+        printf("%-16s %6d %7.1f %11.2f %11.2f %11.2f %9.2f %9.2f %9.2f\n", f.name.c_str(), f.pages, f.megabytes,
+               f.slow.value * 1e3, f.fast.value * 1e3, f.engine.value * 1e3, f.slow.value / f.pages * 1e6,
+               f.fast.value / f.pages * 1e6, f.engine.value / f.pages * 1e6);
+        fflush(stdout);
+        figures.push_back(f);
+    }
+    std::sort(figures.begin(), figures.end(), [](const CountFigures& a, const CountFigures& b) { return a.pages < b.pages; });
+    if (figures.size() < 2) return 0;
+    printf("one page more (us), between page counts:\n");
+    double lowSlow = 1e30, highSlow = 0, lowFast = 1e30, highFast = 0;
+    for (size_t i = 1; i < figures.size(); ++i) {
+        const CountFigures& a = figures[i - 1];
+        const CountFigures& b = figures[i];
+        double slow = Step(a, b, &CountFigures::slow), fast = Step(a, b, &CountFigures::fast);
+        double engine = Step(a, b, &CountFigures::engine);
+        printf("  %6d to %-6d fast=0 %9.2f  fast=1 %9.2f  engine %9.2f\n", a.pages, b.pages, slow * 1e6, fast * 1e6,
+               engine * 1e6);
+        lowSlow = std::min(lowSlow, slow);
+        highSlow = std::max(highSlow, slow);
+        lowFast = std::min(lowFast, fast);
+        highFast = std::max(highFast, fast);
+    }
+    char subject[64];
+    snprintf(subject, sizeof subject, "%d to %d pages", figures.front().pages, figures.back().pages);
+    c.targets.Add("listing: one page more, highest step / lowest", subject, highSlow / lowSlow, highFast / lowFast,
+                  kLimit);
+    fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,112 @@
+// morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]
+//               [--evict FILE] [--size FILE]... [--count FILE]... [FILE...]
+//
+// In this one process: for each FILE, the plug-in (fast=0) against the engine
+// with nothing kept open; for the --size files and the --count files, fast=0
+// against fast=1 against the engine with the document kept open (the file-size
+// and page-count axes). The plug-in is a private copy in DIR (default: the
+// temporary folder), whose settings file the benchmark writes. Times are the
+// best of N rounds. Ends with one "TARGET|..." line per target and case.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_context.h"
+#include "engine_work.h"
+#include "kept_open.h"
+#include "memory_watch.h"
+#include "nothing_kept.h"
+#include "private_plugin.h"
+#include "targets.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]\n"
+    "                     [--evict FILE] [--size FILE]... [--count FILE]... [FILE...]\n";
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t full[MAX_PATH];
+    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return n > 0 && n < MAX_PATH ? std::wstring(full) : path;
+}
+
+std::wstring Beside(const wchar_t* name) {
+    wchar_t exe[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring self(exe, n);
+    return self.substr(0, self.find_last_of(L"\\/") + 1) + name;
+}
+
+std::wstring TempFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp, n) + name;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring plugin = Beside(L"morvane.sph");
+    std::wstring folder = TempFolder(L"morvane-bench-plugin");
+    std::wstring evict;
+    int rounds = 3;
+    unsigned dpi = 300;
+    std::vector<std::wstring> files, sizes, counts;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring a = argv[i];
+        bool more = i + 1 < argc;
+        if (a == L"--plugin" && more) {
+            plugin = argv[++i];
+        } else if (a == L"--plugin-dir" && more) {
+            folder = argv[++i];
+        } else if (a == L"--rounds" && more) {
+            rounds = std::max(1, _wtoi(argv[++i]));
+        } else if (a == L"--dpi" && more) {
+            dpi = static_cast<unsigned>(std::max(1, _wtoi(argv[++i])));
+        } else if (a == L"--evict" && more) {
+            evict = FullPath(argv[++i]);
+        } else if (a == L"--size" && more) {
+            sizes.push_back(FullPath(argv[++i]));
+        } else if (a == L"--count" && more) {
+            counts.push_back(FullPath(argv[++i]));
+        } else if (a == L"--help" || a == L"-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        } else if (a.size() > 1 && a[0] == L'-' && a[1] == L'-') {
+            fputs(kUsage, stderr);
+            return 2;
+        } else {
+            files.push_back(FullPath(a));
+        }
+    }
+    if (files.empty() && sizes.empty() && counts.empty()) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    if (evict.empty() && !files.empty()) evict = files.front();
+    if (evict.empty() && (!sizes.empty() || !counts.empty())) {
+        fputs("morvane-bench: the axes need --evict FILE, a small document of their own\n", stderr);
+        return 2;
+    }
+
+    PrivatePlugin loaded;  // loading it starts the engine, which this program then uses too
+    if (!loaded.Load(FullPath(plugin), FullPath(folder)) || !loaded.Configure(dpi, false)) return 1;
+    int status = 0;
+    Targets targets;
+    {
+        MemoryWatch watch;
+        BenchContext context{loaded, dpi, rounds, watch, targets, evict};
+        if (!files.empty())
+            printf("== plug-in (fast=0) against the engine, nothing kept open (best of %d) ==\n", rounds);
+        for (const std::wstring& f : files) status |= RunNothingKept(context, f);
+        if (!sizes.empty()) status |= RunSizeAxis(context, sizes);
+        if (!counts.empty()) status |= RunPageCountAxis(context, counts);
+    }
+    printf("peak working set of the whole run: %.1f MB\n", static_cast<double>(PeakWorkingSet()) / 1048576.0);
+    targets.Print();
+    return status;
+}

@@ -1,0 +1,75 @@
+#include "private_plugin.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr DWORD kHeadLength = 2048;
+constexpr unsigned kToMemory = 0x100;  // GetFileW: the image is handed back in local memory
+
+// The plug-in reads dw as a file handle when bits 16 to 31 are zero.
+bool LooksLikeHandle(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 0xFFFF0000u) == 0; }
+}  // namespace
+
+PrivatePlugin::~PrivatePlugin() {
+    if (!api_.module) return;
+    api_.Unload();
+    DeleteFileW(copy_.c_str());
+    DeleteFileW(settings_.c_str());
+}
+
+bool PrivatePlugin::Load(const std::wstring& source, const std::wstring& folder) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    copy_ = folder + L"\\morvane.sph";
+    settings_ = folder + L"\\morvane.ini";
+    if (!CopyFileW(source.c_str(), copy_.c_str(), FALSE)) {
+        fwprintf(stderr, L"morvane-bench: cannot copy %ls to %ls (%lu)\n", source.c_str(), copy_.c_str(), GetLastError());
+        return false;
+    }
+    if (!api_.Load(copy_.c_str()) || !api_.IsSupportedW || !api_.GetArchiveInfoW || !api_.GetFileW) {
+        fwprintf(stderr, L"morvane-bench: cannot load the plug-in %ls (%lu)\n", copy_.c_str(), GetLastError());
+        api_.Unload();
+        return false;
+    }
+    return true;
+}
+
+bool PrivatePlugin::Configure(unsigned dpi, bool fast) {
+    wchar_t value[16];
+    swprintf(value, 16, L"%u", dpi);
+    return WritePrivateProfileStringW(L"UserSetting", L"dpi", value, settings_.c_str()) &&
+           WritePrivateProfileStringW(L"UserSetting", L"fast", fast ? L"1" : L"0", settings_.c_str());
+}
+
+bool PrivatePlugin::IsSupported(const std::wstring& file, const unsigned char* head) const {
+    return api_.IsSupportedW(file.c_str(), const_cast<unsigned char*>(head)) == 1;
+}
+
+int PrivatePlugin::List(const std::wstring& file, win::UniqueLocal& listing) const {
+    HLOCAL block = nullptr;
+    int rc = api_.GetArchiveInfoW(file.c_str(), 0, 0, &block);
+    listing.reset(rc == 0 ? block : nullptr);
+    return rc;
+}
+
+int PrivatePlugin::Extract(const std::wstring& file, int index, win::UniqueLocal& image) const {
+    HLOCAL block = nullptr;
+    int rc = api_.GetFileW(file.c_str(), index, reinterpret_cast<LPWSTR>(&block), kToMemory, nullptr, 0);
+    image.reset(rc == 0 ? block : nullptr);
+    return rc;
+}
+
+std::unique_ptr<unsigned char[]> ReadHead(const std::wstring& file) {
+    std::vector<std::unique_ptr<unsigned char[]>> refused;
+    std::unique_ptr<unsigned char[]> head;
+    while (!head && refused.size() < 16) {
+        head.reset(new unsigned char[kHeadLength]());
+        if (LooksLikeHandle(head.get())) refused.push_back(std::move(head));
+    }
+    if (!head) return nullptr;
+    win::UniqueFile f(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    DWORD read = 0;
+    if (!f.valid() || !ReadFile(f.get(), head.get(), kHeadLength, &read, nullptr)) return nullptr;
+    return head;
+}
