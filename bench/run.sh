@@ -79,7 +79,7 @@ best() { # command... : prints the best wall time in seconds
 }
 hostdir="$docs/plugin-host"
 mkdir -p "$hostdir"
-cp "$build/bin/morvane.sph" "$hostdir/morvane.sph"
+cp "$build/bin/morvane.sph" "$build/bin/pdfium.dll" "$hostdir/"
 mode() { printf '[UserSetting]\r\ndpi=300\r\nfast=%s\r\n' "$1" >"$hostdir/morvane.ini"; }
 host=("$build/wine-run" "$build/bin/morvane-host.exe" --plugin "$(win "$hostdir/morvane.sph")")
 mode 0
