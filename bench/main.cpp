@@ -7,6 +7,7 @@
 // and page-count axes). The plug-in is a private copy in DIR (default: the
 // temporary folder), whose settings file the benchmark writes. Times are the
 // best of N rounds. Ends with one "TARGET|..." line per target and case.
+#include "pdf/pdfium.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -50,6 +51,9 @@ std::wstring TempFolder(const wchar_t* name) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // The baselines drive the engine beside this program; the plug-in starts
+    // its own copy, taken from its own folder.
+    FPDF_InitLibrary();
     std::wstring plugin = Beside(L"morvane.sph");
     std::wstring folder = TempFolder(L"morvane-bench-plugin");
     std::wstring evict;
