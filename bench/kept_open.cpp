@@ -29,17 +29,27 @@ bool Evict(const BenchContext& c) {
     return c.plugin.List(c.evict, listing) == 0;
 }
 
+// Fast mode keeps documents open across requests, the cache's emptying aside;
+// a request in the ordinary mode closes them, so that the next opening in fast
+// mode starts with nothing kept.
+bool CloseKept(const BenchContext& c) {
+    win::UniqueLocal listing;
+    return c.plugin.Configure(c.dpi, false) && c.plugin.List(c.evict, listing) == 0 &&
+           c.plugin.Configure(c.dpi, true);
+}
+
 bool Fail(const std::string& name, const char* what, int rc) {
     fprintf(stderr, "morvane-bench: %s: %s gave %d\n", name.c_str(), what, rc);
     return false;
 }
 
-// One round of the plug-in on one file, the cache emptied first: open (IsSupportedW
-// and GetArchiveInfoW), the first extraction, reps more, one more under the
-// memory watch, and one with the listing not cached.
+// One round of the plug-in on one file, the cache emptied first (and in fast
+// mode nothing kept open): open (IsSupportedW and GetArchiveInfoW), the first
+// extraction, reps more, one more under the memory watch, and one with the
+// listing not cached (in fast mode the document still open).
 bool ModeRound(BenchContext& c, const std::wstring& file, const std::string& name, const unsigned char* head,
-               int reps, ModeFigures& f) {
-    if (!Evict(c)) return Fail(name, "listing the small document", -1);
+               int reps, bool fast, ModeFigures& f) {
+    if (!(fast ? CloseKept(c) : Evict(c))) return Fail(name, "listing the small document", -1);
     win::UniqueLocal listing, image;
     double t0 = Now();
     bool supported = c.plugin.IsSupported(file, head);
@@ -153,8 +163,8 @@ int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files) {
         EngineFigures engine;
         for (int r = 0; r < c.rounds; ++r) {
             if (!EngineRound(c, file, name, reps, engine)) return 1;
-            if (!Configure(c, false) || !ModeRound(c, file, name, head.get(), reps, slow)) return 1;
-            if (!Configure(c, true) || !ModeRound(c, file, name, head.get(), reps, fast)) return 1;
+            if (!Configure(c, false) || !ModeRound(c, file, name, head.get(), reps, false, slow)) return 1;
+            if (!Configure(c, true) || !ModeRound(c, file, name, head.get(), reps, true, fast)) return 1;
         }
         KeptDocument counted;
         int pages = counted.Open(file) ? counted.pages() : 0;
@@ -196,13 +206,16 @@ struct CountFigures {
     std::string name;
     int pages = 0;
     double megabytes = 0;
-    Best slow, fast, engine;
+    Best slow, fast, fastFirst, engine;
 };
 
-bool ListRound(BenchContext& c, const std::wstring& file, const std::string& name, bool fast, int reps, Best& best) {
+// reps listings, each from an empty cache; with closeKept, each also with no
+// document kept open (fast mode's first listing of a document).
+bool ListRound(BenchContext& c, const std::wstring& file, const std::string& name, bool fast, bool closeKept,
+               int reps, Best& best) {
     if (!Configure(c, fast)) return false;
     for (int i = 0; i < reps; ++i) {
-        if (!Evict(c)) return Fail(name, "listing the small document", -1);
+        if (!(closeKept ? CloseKept(c) : Evict(c))) return Fail(name, "listing the small document", -1);
         win::UniqueLocal listing;
         double t0 = Now();
         int rc = c.plugin.List(file, listing);
@@ -238,9 +251,10 @@ double Step(const CountFigures& a, const CountFigures& b, Best CountFigures::*wh
 int RunPageCountAxis(BenchContext& c, const std::vector<std::wstring>& files) {
     printf("\n== kept open, page count axis: GetArchiveInfoW of documents of text pages from an empty cache"
            " (best of %d rounds) ==\n", c.rounds);
-    printf("   engine = one file copy + the engine's open and size walk\n");
-    printf("%-16s %6s %7s %11s %11s %11s %9s %9s %9s\n", "document", "pages", "MB", "fast=0 ms", "fast=1 ms",
-           "engine ms", "us/page", "us/page", "us/page");
+    printf("   engine = one file copy + the engine's open and size walk; fast=1 first: nothing kept open;\n"
+           "   fast=1 kept: the document kept open from an earlier request\n");
+    printf("%-16s %6s %7s %11s %13s %12s %11s %9s %9s %9s\n", "document", "pages", "MB", "fast=0 ms",
+           "fast=1 first", "fast=1 kept", "engine ms", "us/page", "us/page", "us/page");
     std::vector<CountFigures> figures;
     for (const std::wstring& file : files) {
         CountFigures f;
@@ -260,13 +274,15 @@ int RunPageCountAxis(BenchContext& c, const std::vector<std::wstring>& files) {
         const int reps = std::max(1, std::min(10, 1000 / f.pages));
         for (int r = 0; r < c.rounds; ++r) {
             if (!EngineListRound(c, file, f.name, reps, f.engine)) return 1;
-            if (!ListRound(c, file, f.name, false, reps, f.slow)) return 1;
-            if (!ListRound(c, file, f.name, true, reps, f.fast)) return 1;
+            if (!ListRound(c, file, f.name, false, false, reps, f.slow)) return 1;
+            if (!ListRound(c, file, f.name, true, true, reps, f.fastFirst)) return 1;
+            // Listed again while it is kept open: the listing's own work.
+            if (!ListRound(c, file, f.name, true, false, reps, f.fast)) return 1;
         }
         Configure(c, false);
-        printf("%-16s %6d %7.1f %11.2f %11.2f %11.2f %9.2f %9.2f %9.2f\n", f.name.c_str(), f.pages, f.megabytes,
-               f.slow.value * 1e3, f.fast.value * 1e3, f.engine.value * 1e3, f.slow.value / f.pages * 1e6,
-               f.fast.value / f.pages * 1e6, f.engine.value / f.pages * 1e6);
+        printf("%-16s %6d %7.1f %11.2f %13.2f %12.2f %11.2f %9.2f %9.2f %9.2f\n", f.name.c_str(), f.pages,
+               f.megabytes, f.slow.value * 1e3, f.fastFirst.value * 1e3, f.fast.value * 1e3, f.engine.value * 1e3,
+               f.slow.value / f.pages * 1e6, f.fastFirst.value / f.pages * 1e6, f.engine.value / f.pages * 1e6);
         fflush(stdout);
         figures.push_back(f);
     }
@@ -278,9 +294,9 @@ int RunPageCountAxis(BenchContext& c, const std::vector<std::wstring>& files) {
         const CountFigures& a = figures[i - 1];
         const CountFigures& b = figures[i];
         double slow = Step(a, b, &CountFigures::slow), fast = Step(a, b, &CountFigures::fast);
-        double engine = Step(a, b, &CountFigures::engine);
-        printf("  %6d to %-6d fast=0 %9.2f  fast=1 %9.2f  engine %9.2f\n", a.pages, b.pages, slow * 1e6, fast * 1e6,
-               engine * 1e6);
+        double first = Step(a, b, &CountFigures::fastFirst), engine = Step(a, b, &CountFigures::engine);
+        printf("  %6d to %-6d fast=0 %9.2f  fast=1 first %9.2f  fast=1 kept %7.2f  engine %9.2f\n", a.pages,
+               b.pages, slow * 1e6, first * 1e6, fast * 1e6, engine * 1e6);
         lowSlow = std::min(lowSlow, slow);
         highSlow = std::max(highSlow, slow);
         lowFast = std::min(lowFast, fast);
@@ -288,8 +304,11 @@ int RunPageCountAxis(BenchContext& c, const std::vector<std::wstring>& files) {
     }
     char subject[64];
     snprintf(subject, sizeof subject, "%d to %d pages", figures.front().pages, figures.back().pages);
-    c.targets.Add("listing: one page more, highest step / lowest", subject, highSlow / lowSlow, highFast / lowFast,
-                  kLimit);
+    c.targets.Add("listing: one page more, highest step / lowest (fast=1 kept)", subject, highSlow / lowSlow,
+                  highFast / lowFast, kLimit);
+    for (const CountFigures& f : figures)
+        c.targets.Add("listing, first: per page / the engine's copy, open and walk per page", f.name,
+                      f.slow.value / f.engine.value, f.fastFirst.value / f.engine.value, kLimit);
     fflush(stdout);
     return 0;
 }
