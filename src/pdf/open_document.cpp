@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "pdf/engine.h"
 #include "plugin/module.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
@@ -21,6 +22,7 @@ bool EnginePath(const char* copyPath, char* enginePath) {
 }  // namespace
 
 FPDF_DOCUMENT OpenDocument(const char* copyPath, int promptAllowed) {
+    StartEngine();
     if (!copyPath) return nullptr;
     char path[kEnginePathCapacity];
     if (!EnginePath(copyPath, path)) return nullptr;

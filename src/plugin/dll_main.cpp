@@ -1,14 +1,14 @@
-// Module entry: starts the engine once, keeps the module handle, and empties
-// the listing cache when the module leaves the process.
+// Module entry: keeps the module handle and, when the host unloads the module,
+// empties the listing cache. It starts nothing (the engine starts with the
+// first document opened) and, when the process is ending, touches nothing: a
+// thread the exit has already ended may hold the cache's lock.
 #include <windows.h>
 
 #include "cache/listing_cache.h"
-#include "pdf/pdfium.h"
 #include "plugin/module.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (!g_moduleHandle) FPDF_InitLibrary();  // first call in the process; never shut down
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     g_moduleHandle = instance;
-    if (reason == DLL_PROCESS_DETACH) TheListingCache().Clear();
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) TheListingCache().Clear();
     return TRUE;
 }
