@@ -13,6 +13,17 @@ bool EngineStarted() { return GetModuleHandleW(L"gdiplus.dll") != nullptr; }
 
 TEST(EngineStart, NotAtLoadButOnTheFirstRequestThatOpensADocument) {
     ASSERT_FALSE(EngineStarted()) << "the test program itself loaded the graphics library";
+    ASSERT_EQ(GetModuleHandleW(L"pdfium.dll"), nullptr);
+
+    // Still, the engine is bound at load: where pdfium.dll cannot be found (only
+    // the module's own folder and the system's are searched), the module does
+    // not load at all.
+    HMODULE alone = LoadLibraryExW(testenv::PrivateModuleCopy().c_str(), nullptr,
+                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    EXPECT_EQ(alone, nullptr) << "loaded without the engine";
+    if (alone) FreeLibrary(alone);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+
     PluginApi api;
     ASSERT_TRUE(api.Load(testenv::ModulePath().c_str())) << GetLastError();
     EXPECT_FALSE(EngineStarted()) << "started from the module entry";
