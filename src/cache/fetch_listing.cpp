@@ -1,7 +1,5 @@
 #include "cache/fetch_listing.h"
 
-#include <cstring>
-
 #include "cache/listing_cache.h"
 #include "pages/listing.h"
 #include "pdf/probe.h"
@@ -23,37 +21,48 @@ int ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&heade
     return read < sizeof header ? kResultNotHandled : kResultSuccess;
 }
 
-}  // namespace
-
-int FetchListing(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy, ArchiveEntryW* entry) {
-    // A path the narrow entry points could not widen arrives as null: no file has that name.
-    if (!sourcePath) return kResultReadError;
-
-    int cached = TheListingCache().Find(sourcePath, listingCopy, entry);
-    if (cached != -1) return cached;
-
+// A new listing of a file that is not cached: header at offset, probe, page
+// listing. 0 with *listing the caller's; 2, 4 or 6 with nothing built.
+int BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing) {
     unsigned char header[8];
     int rc = ReadHeader(sourcePath, offset, header);
     if (rc != kResultSuccess) return rc;
     if (!ProbeDocument(sourcePath, header)) return kResultNotHandled;
-
     HLOCAL built = nullptr;
     rc = BuildListing(sourcePath, &built);
     if (rc != kResultSuccess) return rc;
-    auto* listing = static_cast<ArchiveEntryW*>(built);
+    *listing = static_cast<ArchiveEntryW*>(built);
+    return kResultSuccess;
+}
 
-    // All reading of the new listing happens here: once it is in the cache,
-    // another thread may evict and free it at any moment.
-    int result;
-    if (listingCopy) {
-        SIZE_T size = LocalSize(built);
-        HLOCAL copy = LocalAlloc(LMEM_FIXED, size);
-        *listingCopy = copy;
-        if (copy) memcpy(copy, built, size);
-        result = copy ? kResultSuccess : kResultOutOfMemory;
-    } else {
-        result = FindMember(listing, entry) ? kResultSuccess : kResultNotServed;
-    }
+}  // namespace
+
+// A path the narrow entry points could not widen arrives as null: no file has that name.
+//
+// All reading of a new listing happens before it goes into the cache: once
+// there, another thread may evict and free it at any moment.
+int FetchListing(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy) {
+    if (!sourcePath) return kResultReadError;
+    int cached = TheListingCache().FindListing(sourcePath, listingCopy);
+    if (cached != kNotCached) return cached;
+
+    ArchiveEntryW* listing = nullptr;
+    int rc = BuildChecked(sourcePath, offset, &listing);
+    if (rc != kResultSuccess) return rc;
+    *listingCopy = CopyListing(listing);
     TheListingCache().Insert(sourcePath, listing);
-    return result;
+    return *listingCopy ? kResultSuccess : kResultOutOfMemory;
+}
+
+int FetchEntry(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry) {
+    if (!sourcePath) return kResultReadError;
+    int cached = TheListingCache().FindEntry(sourcePath, entry);
+    if (cached != kNotCached) return cached;
+
+    ArchiveEntryW* listing = nullptr;
+    int rc = BuildChecked(sourcePath, offset, &listing);
+    if (rc != kResultSuccess) return rc;
+    bool found = FindMember(listing, entry);
+    TheListingCache().Insert(sourcePath, listing);
+    return found ? kResultSuccess : kResultNotServed;
 }

@@ -5,5 +5,14 @@
 #include <cstdint>
 #include "plugin/archive_entry.h"
 
-// Exactly one of listingCopy and entry is given. Results: 0, -1, 2, 4, 6.
-int FetchListing(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy, ArchiveEntryW* entry);
+// A copy of the whole listing of sourcePath at *listingCopy (fixed local
+// memory that belongs to the caller): 0; 4 with null there when there is no
+// memory for the copy; else 2 or 6 with *listingCopy untouched. The 8 header
+// bytes are read at offset.
+int FetchListing(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy);
+
+// The member of sourcePath that *entry names (its filename, or its position
+// when the filename is empty), copied over *entry: 0; -1 when a listing built
+// by this call has no such member, 2 when the cached one has none; 2, 4 or 6
+// when no listing could be had. On any result but 0 *entry is untouched.
+int FetchEntry(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry);

@@ -1,7 +1,5 @@
 #include "cache/listing_cache.h"
 
-#include <cstring>
-
 namespace {
 // Constructed by the module's start-up code before DllMain runs, destroyed after
 // the DLL_PROCESS_DETACH call has emptied it.
@@ -32,26 +30,30 @@ void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
     nextSlot = (nextSlot + 1) % kSlots;
 }
 
-int ListingCache::Find(const wchar_t* sourcePath, HLOCAL* listingCopy, ArchiveEntryW* entry) {
-    auto guard = lock.lock();
+const CacheSlot* ListingCache::Lookup(const wchar_t* sourcePath) const {
     int index = nextSlot == 0 ? kSlots - 1 : nextSlot - 1;
     for (int probes = 0; probes < kSlots; ++probes) {
         const CacheSlot& slot = slots[index];
-        if (!slot.listing) return -1;
-        if (lstrcmpiW(slot.sourcePath, sourcePath) == 0) {
-            if (listingCopy) {
-                SIZE_T size = LocalSize(slot.listing);
-                HLOCAL copy = LocalAlloc(LMEM_FIXED, size);
-                *listingCopy = copy;
-                if (!copy) return 4;
-                memcpy(copy, slot.listing, size);
-                return 0;
-            }
-            return FindMember(slot.listing, entry) ? 0 : 2;
-        }
+        if (!slot.listing) return nullptr;
+        if (SameName(slot.sourcePath, sourcePath)) return &slot;
         index = index == 0 ? kSlots - 1 : index - 1;
     }
-    return -1;
+    return nullptr;
+}
+
+int ListingCache::FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy) {
+    auto guard = lock.lock();
+    const CacheSlot* slot = Lookup(sourcePath);
+    if (!slot) return kNotCached;
+    *listingCopy = CopyListing(slot->listing);
+    return *listingCopy ? kResultSuccess : kResultOutOfMemory;
+}
+
+int ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry) {
+    auto guard = lock.lock();
+    const CacheSlot* slot = Lookup(sourcePath);
+    if (!slot) return kNotCached;
+    return FindMember(slot->listing, entry) ? kResultSuccess : kResultNotHandled;
 }
 
 void ListingCache::Clear() {

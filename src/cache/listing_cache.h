@@ -3,7 +3,11 @@
 #pragma once
 #include <windows.h>
 #include "plugin/archive_entry.h"
+#include "plugin/result_codes.h"
 #include "win/handles.h"
+
+// A lookup's answer when no listing is cached under the path.
+constexpr int kNotCached = -1;
 
 struct CacheSlot {
     ArchiveEntryW* listing = nullptr;   // null marks an empty slot
@@ -19,14 +23,22 @@ public:
     ListingCache(const ListingCache&) = delete;
     ListingCache& operator=(const ListingCache&) = delete;
 
-    // The listing passes to the cache.
+    // The listing passes to the cache. Paths are keys as SameName compares them.
     void Insert(const wchar_t* sourcePath, ArchiveEntryW* listing);
-    // Exactly one of listingCopy and entry is given. -1 not cached, 0 found,
-    // 2 cached but no member matches entry, 4 no memory for the copy.
-    int Find(const wchar_t* sourcePath, HLOCAL* listingCopy, ArchiveEntryW* entry);
+    // A copy of the whole listing cached under sourcePath, stored at *listingCopy
+    // (null when there is no memory for it): kResultSuccess, kResultOutOfMemory,
+    // or kNotCached with *listingCopy untouched.
+    int FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy);
+    // The member that *entry names (member search), copied over *entry:
+    // kResultSuccess; kResultNotHandled when the cached listing has no such
+    // member, or kNotCached, both with *entry untouched.
+    int FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry);
     void Clear();
 
 private:
+    // The newest slot holding sourcePath, or null. Called with lock held.
+    const CacheSlot* Lookup(const wchar_t* sourcePath) const;
+
     win::CriticalSection lock;
     CacheSlot slots[kSlots];
     int nextSlot = 0;

@@ -1,6 +1,6 @@
 #include "pdf/kept_documents.h"
 
-#include "win/path_compare.h"
+#include "plugin/archive_entry.h"
 
 struct KeptDocument {
     wchar_t sourcePath[MAX_PATH];
@@ -55,7 +55,7 @@ bool ReadSourceStamp(const wchar_t* sourcePath, SourceStamp* stamp) {
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const SourceStamp& stamp) {
     if (!g_anyKept) return nullptr;
     for (KeptDocument& kept : g_kept) {
-        if (!kept.document || !SamePath(kept.sourcePath, sourcePath)) continue;
+        if (!kept.document || !SameName(kept.sourcePath, sourcePath)) continue;
         if (!SameStamp(kept.stamp, stamp)) {
             Close(kept);
             continue;
@@ -76,7 +76,7 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, 
     // the same file while this one waited for its password: that one goes.
     KeptDocument* place = nullptr;
     for (KeptDocument& kept : g_kept) {
-        if (kept.document && SamePath(kept.sourcePath, sourcePath)) Close(kept);
+        if (kept.document && SameName(kept.sourcePath, sourcePath)) Close(kept);
         bool better = !place || (place->document && (!kept.document || kept.lastUse < place->lastUse));
         if (better) place = &kept;
     }

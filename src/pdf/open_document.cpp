@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "pdf/engine.h"
 #include "pdf/engine_text.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
@@ -34,6 +35,7 @@ FPDF_DOCUMENT LoadWithPassword(const EngineSource& source, const char* password)
 }
 
 FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHold* lock) {
+    StartEngine();
     if (FPDF_DOCUMENT document = Load(source, nullptr)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
 

@@ -1,13 +1,19 @@
 #include "plugin/archive_entry.h"
 
+#include <cstring>
+
 size_t CountMembers(const ArchiveEntryW* listing) {
     size_t n = 0;
     while (!IsTerminator(listing[n])) ++n;
     return n;
 }
 
+bool SameName(const wchar_t* a, const wchar_t* b) {
+    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
 bool MatchesKey(const ArchiveEntryW& record, const ArchiveEntryW& key) {
-    if (key.filename[0] != L'\0') return lstrcmpiW(record.filename, key.filename) == 0;
+    if (key.filename[0] != L'\0') return SameName(record.filename, key.filename);
     return record.position == key.position;
 }
 
@@ -19,4 +25,11 @@ bool FindMember(const ArchiveEntryW* listing, ArchiveEntryW* key) {
         }
     }
     return false;
+}
+
+HLOCAL CopyListing(const ArchiveEntryW* listing) {
+    SIZE_T size = LocalSize(const_cast<ArchiveEntryW*>(listing));
+    HLOCAL copy = LocalAlloc(LMEM_FIXED, size);
+    if (copy) memcpy(copy, listing, size);
+    return copy;
 }

@@ -64,10 +64,19 @@ inline bool IsTerminator(const ArchiveEntryW& e) { return e.method[0] == '\0'; }
 // Number of member records before the terminator.
 size_t CountMembers(const ArchiveEntryW* listing);
 
-// Matching: by filename (case-insensitive, lstrcmpiW) when the key's filename is
-// not empty, otherwise by exact position.
+// Names (paths and member names) compare as the file system compares them:
+// code unit by code unit with letter case folded (CompareStringOrdinal), never
+// linguistically, so "stra\u00dfe" and "strasse" are two names.
+bool SameName(const wchar_t* a, const wchar_t* b);
+
+// Matching: by filename (SameName) when the key's filename is not empty,
+// otherwise by exact position.
 bool MatchesKey(const ArchiveEntryW& record, const ArchiveEntryW& key);
 
 // Member search: copies the first matching record over *key (all 848 bytes) and
 // returns true; returns false and leaves *key as it was when none matches.
 bool FindMember(const ArchiveEntryW* listing, ArchiveEntryW* key);
+
+// A byte copy of a whole listing (the size of its block) in new fixed local
+// memory that belongs to the caller; null when there is no memory for it.
+HLOCAL CopyListing(const ArchiveEntryW* listing);

@@ -1,48 +1,40 @@
 // Listing, member record and extraction: flag test, then the listing fetch and,
-// for extraction, the renderer.
+// for extraction, the renderer. Nothing here or below throws: the module is
+// built without C++ exceptions, and every failure is a result code.
 #include <cstdint>
 #include <cwchar>
 
 #include "cache/fetch_listing.h"
 #include "cache/listing_cache.h"
 #include "pages/render.h"
-#include "plugin/entry_guard.h"
 #include "plugin/exports.h"
 #include "plugin/member_file.h"
-
-namespace {
-
-constexpr unsigned kInputKind = 7;        // 0: a file on disk
-constexpr unsigned kOutputToMemory = 0x100;
-
-}  // namespace
+#include "plugin/request_flags.h"
 
 // On 0, *lphInf holds a copy of the listing in fixed local memory that now
 // belongs to the host, which frees it with LocalFree; on any other result it
 // is null (flag test: as the host left it). The cache keeps its own listing.
+// With an input kind other than a file, buf is not looked at.
 extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf) {
-    return Guarded([&]() -> int {
-        if (flag & kInputKind) return kResultNotServed;
-        TheListingCache().Clear();
-        *lphInf = nullptr;
-        return FetchListing(buf, static_cast<uint32_t>(len), lphInf, nullptr);
-    });
+    if (!InputIsFile(flag)) return kResultNotServed;
+    TheListingCache().Clear();
+    *lphInf = nullptr;
+    return FetchListing(buf, static_cast<uint32_t>(len), lphInf);
 }
 
 // lpInfo is the host's record; the module only writes into it and allocates
-// nothing. No member name reaches 200 characters, so a longer name is no
-// member: -1, with the record untouched.
+// nothing. A null filename, or one of 200 characters or more (no member's
+// name is that long), names no member: -1, with the record untouched.
 extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned int flag,
                                    ArchiveEntryW* lpInfo) {
-    return Guarded([&]() -> int {
-        if (flag & kInputKind) return kResultNotServed;
-        TheListingCache().Clear();
-        constexpr size_t kField = sizeof lpInfo->filename / sizeof lpInfo->filename[0];
-        size_t length = wcsnlen(filename, kField);
-        if (length >= kField) return kResultNotServed;
-        wmemcpy(lpInfo->filename, filename, length + 1);
-        return FetchListing(buf, static_cast<uint32_t>(len), nullptr, lpInfo);
-    });
+    if (!InputIsFile(flag)) return kResultNotServed;
+    TheListingCache().Clear();
+    if (!filename) return kResultNotServed;
+    constexpr size_t kField = sizeof lpInfo->filename / sizeof lpInfo->filename[0];
+    size_t length = wcsnlen(filename, kField);
+    if (length >= kField) return kResultNotServed;
+    wmemcpy(lpInfo->filename, filename, length + 1);
+    return FetchEntry(buf, static_cast<uint32_t>(len), lpInfo);
 }
 
 // Memory output (flag 0x100): on 0 the handle at dest refers to the image in
@@ -51,13 +43,11 @@ extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, 
 // module's own and is freed before the return; the file written is the host's.
 extern "C" int WINAPI GetFileW(LPCWSTR src, LONG_PTR len, LPWSTR dest, unsigned int flag,
                                SusieProgressCallback, LONG_PTR) {
-    return Guarded([&]() -> int {
-        if (flag & kInputKind) return kResultNotServed;
-        ArchiveEntryW member{};
-        member.position = static_cast<uint64_t>(len);
-        int rc = FetchListing(src, 0, nullptr, &member);
-        if (rc != kResultSuccess) return rc;
-        if (flag & kOutputToMemory) return RenderPageImage(src, member.position, reinterpret_cast<HLOCAL*>(dest));
-        return WriteMemberFile(src, member, dest);
-    });
+    if (!InputIsFile(flag)) return kResultNotServed;
+    ArchiveEntryW member{};
+    member.position = static_cast<uint64_t>(len);
+    int rc = FetchEntry(src, 0, &member);
+    if (rc != kResultSuccess) return rc;
+    if (OutputToMemory(flag)) return RenderPageImage(src, member.position, reinterpret_cast<HLOCAL*>(dest));
+    return WriteMemberFile(src, member, dest);
 }

@@ -1,20 +1,19 @@
-// Module entry: starts the engine once, keeps the module handle, and empties
-// the listing cache when the module leaves the process.
+// Module entry: keeps the module handle and, when the host unloads the module,
+// empties the listing cache and closes the documents kept open in fast mode.
+// It starts nothing (the engine starts with the first document opened) and,
+// when the process is ending, touches nothing: a thread the exit has already
+// ended may hold the cache's lock, and the system deletes kept copies itself.
 #include <windows.h>
 
 #include "cache/listing_cache.h"
 #include "pdf/kept_documents.h"
-#include "pdf/pdfium.h"
 #include "plugin/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-    if (!g_moduleHandle) FPDF_InitLibrary();  // first call in the process; never shut down
     g_moduleHandle = instance;
-    if (reason == DLL_PROCESS_DETACH) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         TheListingCache().Clear();
-        // Unloaded by the host (not at process exit): documents kept open in
-        // fast mode are closed and their copies go with them.
-        if (!reserved) CloseKeptDocuments();
+        CloseKeptDocuments();
     }
     return TRUE;
 }

@@ -25,13 +25,14 @@ int WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, cons
     win::UniqueFile file(CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return kResultWriteError;
     DWORD written = 0;
-    BOOL ok = WriteFile(file.get(), image.get(), static_cast<DWORD>(size), &written, nullptr);
-    if (!ok || written != size) {
+    bool whole = WriteFile(file.get(), image.get(), static_cast<DWORD>(size), &written, nullptr) && written == size;
+    // A file system may report a deferred write error only when the file is
+    // closed (a network share, a quota): the close is part of the write.
+    bool closed = CloseHandle(file.release()) != FALSE;
+    if (!whole || !closed) {
         // A cut-short image is worse than none: the file goes again.
-        file.reset();
         DeleteFileW(target);
         return kResultWriteError;
     }
-    image.reset();
     return kResultSuccess;
 }

@@ -1,18 +1,24 @@
-// The narrow-character forms: strings widened with the calling thread's ANSI
-// code page, the wide forms called, records and listings narrowed on the way back.
+// The narrow-character forms translate and do nothing else: strings widened
+// with the calling thread's ANSI code page, the wide forms called, records and
+// listings narrowed on the way back. Every test of the request (flags, names,
+// positions) is the wide form's.
 //
-// A path or folder name whose wide form needs more than 260 characters cannot
-// be converted; it is passed on as null, which names no file: the source gives
-// 6 (file read error), the destination folder 9 (file write error), each after
-// the same flag test and work as the wide form. A member name that long is
-// longer than any member's name: -1.
+// What an argument is depends on the flag, and only text is converted: with an
+// input kind other than a file, buf or src is the host's memory image, not a
+// string, and nothing of the host's is read (the wide form answers -1 without
+// looking); bit 8 of GetFile's flag makes dest a handle address, passed on.
+//
+// A string that cannot be converted (its wide form needs more than 260
+// characters) is passed on as null, which names nothing: the source gives 6
+// (file read error), the destination folder 9 (file write error), the member
+// name -1 (no member), each after the same flag test and work as the wide form.
 #include <cstring>
 
-#include "cache/listing_cache.h"
-#include "plugin/entry_guard.h"
 #include "plugin/exports.h"
 #include "plugin/narrow_entry.h"
 #include "plugin/narrow_text.h"
+#include "plugin/request_flags.h"
+#include "plugin/result_codes.h"
 #include "win/handles.h"
 
 namespace {
@@ -27,53 +33,50 @@ const wchar_t* WidenedOrNull(const char* s, wchar_t (&wide)[kWideArgumentCapacit
 // the host, which frees it with LocalFree; the wide copy made on the way is
 // freed here. On any other result the host gets no listing to free.
 extern "C" int WINAPI GetArchiveInfo(LPCSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf) {
-    return Guarded([&]() -> int {
-        wchar_t path[kWideArgumentCapacity];
-        int rc = GetArchiveInfoW(WidenedOrNull(buf, path), len, flag, lphInf);
-        if (rc != kResultSuccess) return rc;
-        win::UniqueLocal wide(*lphInf);
-        *lphInf = nullptr;
-        HLOCAL narrow = NarrowListing(wide.as<ArchiveEntryW>());
-        if (!narrow) return kResultOutOfMemory;
-        *lphInf = narrow;
-        return kResultSuccess;
-    });
+    wchar_t path[kWideArgumentCapacity];
+    const wchar_t* widePath = InputIsFile(flag) ? WidenedOrNull(buf, path) : nullptr;
+    int rc = GetArchiveInfoW(widePath, len, flag, lphInf);
+    if (rc != kResultSuccess) return rc;
+    win::UniqueLocal wide(*lphInf);
+    *lphInf = nullptr;
+    HLOCAL narrow = NarrowListing(wide.as<ArchiveEntryW>());
+    if (!narrow) return kResultOutOfMemory;
+    *lphInf = narrow;
+    return kResultSuccess;
 }
 
 // lpInfo is the host's record, written only on 0; nothing is allocated. With
 // an empty filename the member is found by the position the host left in lpInfo.
 extern "C" int WINAPI GetFileInfo(LPCSTR buf, LONG_PTR len, LPCSTR filename, unsigned int flag,
                                   ArchiveEntryA* lpInfo) {
-    return Guarded([&]() -> int {
-        wchar_t path[kWideArgumentCapacity];
-        wchar_t name[kWideArgumentCapacity];
-        const wchar_t* widePath = WidenedOrNull(buf, path);
-        if (!WidenArgument(filename, name)) {
-            if (flag & 7) return kResultNotServed;  // as the wide form's flag test
-            TheListingCache().Clear();              // as the wide form, which then finds no such member
-            return kResultNotServed;
-        }
-        ArchiveEntryW lookup{};
+    wchar_t path[kWideArgumentCapacity];
+    wchar_t name[kWideArgumentCapacity];
+    const wchar_t* widePath = nullptr;
+    const wchar_t* wideName = nullptr;
+    ArchiveEntryW lookup{};
+    if (InputIsFile(flag)) {
+        widePath = WidenedOrNull(buf, path);
+        wideName = WidenedOrNull(filename, name);
         lookup.position = lpInfo->position;
-        int rc = GetFileInfoW(widePath, len, name, flag, &lookup);
-        if (rc != kResultSuccess) return rc;
-        memset(lpInfo, 0, sizeof *lpInfo);
-        NarrowEntry(lookup, lpInfo);
-        return kResultSuccess;
-    });
+    }
+    int rc = GetFileInfoW(widePath, len, wideName, flag, &lookup);
+    if (rc != kResultSuccess) return rc;
+    memset(lpInfo, 0, sizeof *lpInfo);
+    NarrowEntry(lookup, lpInfo);
+    return kResultSuccess;
 }
 
-// Who frees what is as for GetFileW. Bit 8 of flag alone decides what dest is:
-// set, the address of the host's handle variable, passed on untouched; clear,
-// a narrow folder name, widened.
+// Who frees what is as for GetFileW.
 extern "C" int WINAPI GetFile(LPCSTR src, LONG_PTR len, LPSTR dest, unsigned int flag,
                               SusieProgressCallback prgressCallback, LONG_PTR lData) {
-    return Guarded([&]() -> int {
-        wchar_t source[kWideArgumentCapacity];
-        wchar_t folder[kWideArgumentCapacity];
-        const wchar_t* wideSource = WidenedOrNull(src, source);
-        LPWSTR wideDest = (flag & 0x100) ? reinterpret_cast<LPWSTR>(dest)
-                                         : const_cast<LPWSTR>(WidenedOrNull(dest, folder));
-        return GetFileW(wideSource, len, wideDest, flag, prgressCallback, lData);
-    });
+    wchar_t source[kWideArgumentCapacity];
+    wchar_t folder[kWideArgumentCapacity];
+    const wchar_t* wideSource = nullptr;
+    LPWSTR wideDest = nullptr;
+    if (InputIsFile(flag)) {
+        wideSource = WidenedOrNull(src, source);
+        wideDest = OutputToMemory(flag) ? reinterpret_cast<LPWSTR>(dest)
+                                        : const_cast<LPWSTR>(WidenedOrNull(dest, folder));
+    }
+    return GetFileW(wideSource, len, wideDest, flag, prgressCallback, lData);
 }

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "pdf/probe.h"
-#include "plugin/entry_guard.h"
 #include "plugin/exports.h"
 #include "plugin/narrow_text.h"
 
@@ -28,15 +27,13 @@ int Support(const wchar_t* path, void* dw) {
 
 // Nothing is allocated; the handle and the buffer stay the host's.
 extern "C" int WINAPI IsSupportedW(LPCWSTR filename, void* dw) {
-    return Guarded([&] { return Support(filename, dw); }, 0, 0);
+    return Support(filename, dw);
 }
 
 // As IsSupportedW. A path whose wide form needs more than 260 characters names
 // no file the module can work on: 0.
 extern "C" int WINAPI IsSupported(LPCSTR filename, void* dw) {
-    return Guarded([&] {
-        wchar_t path[kWideArgumentCapacity];
-        if (!WidenArgument(filename, path)) return 0;
-        return Support(path, dw);
-    }, 0, 0);
+    wchar_t path[kWideArgumentCapacity];
+    if (!WidenArgument(filename, path)) return 0;
+    return Support(path, dw);
 }

@@ -60,4 +60,28 @@ TEST(ArchiveEntry, NameWinsOverPositionWhenSet) {
     EXPECT_EQ(memcmp(&byPosition, &records[2], sizeof byPosition), 0);  // all 848 bytes copied
 }
 
+// Member names compare as the file system compares names: letter case folded,
+// nothing else treated as equal.
+TEST(ArchiveEntry, NamesMatchOrdinallyWithoutRegardToCase) {
+    struct Case {
+        const wchar_t* member;
+        const wchar_t* asked;
+        bool found;
+    } cases[] = {
+        {L"stra\u00dfe000.bmp", L"strasse000.bmp", false},
+        {L"strasse000.bmp", L"stra\u00dfe000.bmp", false},
+        {L"soft\u00adhyphen000.bmp", L"softhyphen000.bmp", false},
+        {L"\u00c5sa000.bmp", L"A\u030asa000.bmp", false},
+        {L"\u00c5sa000.bmp", L"\u00e5SA000.BMP", true},
+        {L"doc000.bmp", L"DOC000.BMP", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<ArchiveEntryW> records = Listing(1);
+        lstrcpyW(records[0].filename, c.member);
+        ArchiveEntryW key = {};
+        lstrcpyW(key.filename, c.asked);
+        EXPECT_EQ(FindMember(records.data(), &key), c.found) << testing::PrintToString(std::wstring(c.asked));
+    }
+}
+
 }  // namespace

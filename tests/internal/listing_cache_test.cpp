@@ -27,7 +27,7 @@ std::wstring PathNo(int i) { return L"C:\\docs\\file" + std::to_wstring(i) + L".
 
 bool Cached(ListingCache& cache, const std::wstring& path) {
     HLOCAL copy = nullptr;
-    int rc = cache.Find(path.c_str(), &copy, nullptr);
+    int rc = cache.FindListing(path.c_str(), &copy);
     if (copy) LocalFree(copy);
     return rc == 0;
 }
@@ -49,7 +49,7 @@ TEST(ListingCache, EmptyCacheFindsNothing) {
     ListingCache cache;
     EXPECT_FALSE(Cached(cache, PathNo(0)));
     ArchiveEntryW key = ByPosition(0);
-    EXPECT_EQ(cache.Find(PathNo(0).c_str(), nullptr, &key), -1);
+    EXPECT_EQ(cache.FindEntry(PathNo(0).c_str(), &key), -1);
     EXPECT_FALSE(Cached(cache, L""));
 }
 
@@ -82,6 +82,28 @@ TEST(ListingCache, KeysAreThePathAsGivenWithoutRegardToCase) {
     for (const Case& c : cases) EXPECT_EQ(Cached(cache, c.path), c.hit) << testing::PrintToString(std::wstring(c.path));
 }
 
+// Keys compare as the file system compares names: code unit by code unit with
+// letter case folded, never by linguistic equivalence.
+TEST(ListingCache, DifferentFilesNeverShareASlot) {
+    struct Case {
+        const wchar_t* cached;
+        const wchar_t* asked;
+        bool hit;
+    } cases[] = {
+        {L"C:\\stra\u00dfe.pdf", L"C:\\strasse.pdf", false},          // sharp s and "ss"
+        {L"C:\\strasse.pdf", L"C:\\stra\u00dfe.pdf", false},
+        {L"C:\\soft\u00adhyphen.pdf", L"C:\\softhyphen.pdf", false},  // a soft hyphen is a character
+        {L"C:\\\u00c5ngstr\u00f6m.pdf", L"C:\\A\u030angstr\u00f6m.pdf", false},  // composed and decomposed
+        {L"C:\\\u00c4rger.pdf", L"C:\\\u00e4RGER.pdf", true},          // letter case beyond ASCII
+        {L"C:\\\u0391\u03b8\u03ae\u03bd\u03b1.pdf", L"C:\\\u03b1\u0398\u0389\u039d\u0391.PDF", true},
+    };
+    for (const Case& c : cases) {
+        ListingCache cache;
+        cache.Insert(c.cached, MakeListing(1));
+        EXPECT_EQ(Cached(cache, c.asked), c.hit) << testing::PrintToString(std::wstring(c.asked));
+    }
+}
+
 TEST(ListingCache, ClearEmptiesEverySlotAndStartsTheRingAgain) {
     ListingCache cache;
     for (int i = 0; i < 5; ++i) cache.Insert(PathNo(i).c_str(), MakeListing(1));
@@ -110,8 +132,8 @@ TEST(ListingCache, WholeListingCopyIsAByteCopyWithTheTerminator) {
     cache.Insert(L"C:\\a.pdf", listing);
 
     HLOCAL first = nullptr, second = nullptr;
-    ASSERT_EQ(cache.Find(L"C:\\a.pdf", &first, nullptr), 0);
-    ASSERT_EQ(cache.Find(L"C:\\A.PDF", &second, nullptr), 0);
+    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &first), 0);
+    ASSERT_EQ(cache.FindListing(L"C:\\A.PDF", &second), 0);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, static_cast<HLOCAL>(listing)) << "the cache handed out its own block";
     EXPECT_NE(first, second);
@@ -123,7 +145,7 @@ TEST(ListingCache, WholeListingCopyIsAByteCopyWithTheTerminator) {
     EXPECT_EQ(std::string(static_cast<const char*>(second), LocalSize(second)), bytes);
     LocalFree(second);
     HLOCAL third = nullptr;
-    ASSERT_EQ(cache.Find(L"C:\\a.pdf", &third, nullptr), 0);
+    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &third), 0);
     EXPECT_EQ(std::string(static_cast<const char*>(third), LocalSize(third)), bytes);
     LocalFree(third);
 }
@@ -133,14 +155,14 @@ TEST(ListingCache, MemberLookupByNameOrPosition) {
     cache.Insert(L"C:\\five.pdf", MakeListing(5));
 
     ArchiveEntryW key = ByPosition(3);
-    ASSERT_EQ(cache.Find(L"C:\\five.pdf", nullptr, &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), 0);
     EXPECT_EQ(key.position, 3u);
     EXPECT_STREQ(key.filename, L"Report003.bmp");
     EXPECT_STREQ(key.method, "pdf");
     EXPECT_EQ(key.filesize, 1003u);
 
     key = ByName(L"REPORT001.BMP");
-    ASSERT_EQ(cache.Find(L"C:\\five.pdf", nullptr, &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), 0);
     EXPECT_EQ(key.position, 1u);
     EXPECT_STREQ(key.filename, L"Report001.bmp") << "the member's own spelling";
 
@@ -148,7 +170,7 @@ TEST(ListingCache, MemberLookupByNameOrPosition) {
     for (ArchiveEntryW missing : {ByName(L"Report005.bmp"), ByName(L"Report00.bmp"), ByPosition(5),
                                   ByPosition(~0ull)}) {
         ArchiveEntryW before = missing;
-        EXPECT_EQ(cache.Find(L"C:\\five.pdf", nullptr, &missing), 2);
+        EXPECT_EQ(cache.FindEntry(L"C:\\five.pdf", &missing), 2);
         EXPECT_EQ(memcmp(&before, &missing, sizeof missing), 0);
     }
 }
@@ -157,7 +179,7 @@ TEST(ListingCache, ListingWithoutMembersFindsNoMember) {
     ListingCache cache;
     cache.Insert(L"C:\\none.pdf", MakeListing(0));
     ArchiveEntryW key = ByPosition(0);
-    EXPECT_EQ(cache.Find(L"C:\\none.pdf", nullptr, &key), 2);
+    EXPECT_EQ(cache.FindEntry(L"C:\\none.pdf", &key), 2);
 }
 
 TEST(ListingCache, NewerListingOfTheSamePathIsFoundFirst) {
@@ -166,7 +188,7 @@ TEST(ListingCache, NewerListingOfTheSamePathIsFoundFirst) {
     cache.Insert(L"C:\\other.pdf", MakeListing(1, 2));
     cache.Insert(L"C:\\same.pdf", MakeListing(1, 3));
     ArchiveEntryW key = ByPosition(0);
-    ASSERT_EQ(cache.Find(L"C:\\same.pdf", nullptr, &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\same.pdf", &key), 0);
     EXPECT_EQ(key.filesize, 1300u);
 }
 

@@ -168,13 +168,10 @@ TEST_F(Extract, FailuresLeaveNothingBehind) {
 }
 
 // A folder on a small file system that is already full, set up by the test
-// script (MORVANE_FULL_DISK) where it may mount one.
+// set-up (MORVANE_FULL_DISK) where it may mount one.
 TEST_F(Extract, WriteThatFailsLeavesNoFileAndIsAnError) {
-    wchar_t folder[MAX_PATH] = {};
-    DWORD n = GetEnvironmentVariableW(L"MORVANE_FULL_DISK", folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        GTEST_SKIP() << "MORVANE_FULL_DISK is not set: no small file system to fill (scripts/test.sh mounts one when run as root)";
-    const std::wstring dir = folder;
+    const std::wstring dir = testenv::MountedFolder(L"MORVANE_FULL_DISK");
+    if (dir.empty()) GTEST_SKIP() << "no small file system to fill (MORVANE_FULL_DISK; the test set-up mounts one when run as root)";
     const std::wstring probe = dir + L"\\small.bin";
     if (!testenv::WriteFileBytes(probe, "x", 1)) GTEST_SKIP() << "cannot write into " << testenv::Narrow(dir);
     DeleteFileW(probe.c_str());

@@ -15,13 +15,6 @@
 
 namespace {
 
-// A folder given by the test script through an environment variable, or empty.
-std::wstring FolderFromEnvironment(const wchar_t* name) {
-    wchar_t value[MAX_PATH];
-    DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
-}
-
 class Faults : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -74,9 +67,9 @@ TEST_F(Faults, DestinationFolderMissingOrHoldingTheFile) {
 
 TEST_F(Faults, ReadOnlyDestinationFolder) {
     // Under Wine as root the read-only attribute stops nothing; a file system
-    // mounted read-only by the test script does.
-    std::wstring folder = FolderFromEnvironment(L"MORVANE_READONLY_DIR");
-    if (folder.empty()) GTEST_SKIP() << "MORVANE_READONLY_DIR is not set: no read-only file system mounted";
+    // mounted read-only by the test set-up does.
+    std::wstring folder = testenv::MountedFolder(L"MORVANE_READONLY_DIR");
+    if (folder.empty()) GTEST_SKIP() << "no read-only file system mounted (MORVANE_READONLY_DIR)";
     EXPECT_EQ(ToFolder(source, 0, folder), 9);
     EXPECT_TRUE(testenv::FilesIn(folder).empty());
 }
@@ -136,7 +129,7 @@ private:
 
 TEST_F(Faults, UnusableTemporaryFolder) {
     std::vector<std::wstring> unusable = {scratch / L"missing\\deeper"};
-    std::wstring readOnly = FolderFromEnvironment(L"MORVANE_READONLY_DIR");
+    std::wstring readOnly = testenv::MountedFolder(L"MORVANE_READONLY_DIR");
     if (!readOnly.empty()) unusable.push_back(readOnly);
     testenv::ScratchDir out;  // made while the temporary folder still works
     for (const std::wstring& temp : unusable) {

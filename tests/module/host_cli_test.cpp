@@ -418,14 +418,12 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheDpiSetting) {
     DeleteFileW(testenv::PrivateSettingsPath().c_str());
 }
 
-// Output onto a small file system (set up by the test script) that cannot hold
+// Output onto a small file system (mounted by the test set-up) that cannot hold
 // a page image: the write fails part-way, and the host says so and leaves no
 // cut-short image, whether it writes the file itself or the plug-in does.
 TEST_F(HostCli, WriteThatFailsLeavesNoFile) {
-    wchar_t folder[MAX_PATH] = {};
-    DWORD n = GetEnvironmentVariableW(L"MORVANE_FULL_DISK", folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) GTEST_SKIP() << "MORVANE_FULL_DISK is not set: no small file system to fill";
-    const std::wstring dir = folder;
+    const std::wstring dir = testenv::MountedFolder(L"MORVANE_FULL_DISK");
+    if (dir.empty()) GTEST_SKIP() << "no small file system to fill (MORVANE_FULL_DISK)";
     for (bool memory : {true, false}) {
         std::vector<std::wstring> args = {L"extract", Fixture(L"one_page.pdf"), dir};  // a 1.4 MB image
         if (memory) args.push_back(L"--memory");

@@ -2,7 +2,6 @@
 // gives it, and handles and private memory flat once warmed up.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 
 #include "host/plugin_api.h"
 #include "support/mixed_calls.h"
+#include "support/process_memory.h"
 #include "support/test_env.h"
 
 namespace {
@@ -35,57 +35,8 @@ protected:
 };
 PluginApi Load::api;
 
-// Handles this process holds. Wine answers GetProcessHandleCount with 0, so
-// the count comes from the system's handle table (as Windows gives it too),
-// with GetProcessHandleCount as the fallback.
-struct HandleEntry {
-    ULONG ProcessId;
-    UCHAR ObjectTypeNumber;
-    UCHAR Flags;
-    USHORT Handle;
-    PVOID Object;
-    ACCESS_MASK GrantedAccess;
-};
-struct HandleTable {
-    ULONG Count;
-    HandleEntry Handles[1];
-};
-typedef LONG(NTAPI* QuerySystemInformationFn)(ULONG, PVOID, ULONG, PULONG);
-
-size_t HandleCount() {
-    auto query = reinterpret_cast<QuerySystemInformationFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    constexpr ULONG kSystemHandleInformation = 16;
-    std::vector<unsigned char> buffer(1 << 20);
-    for (int tries = 0; query && tries < 8; ++tries) {
-        ULONG needed = 0;
-        LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == 0) {
-            auto table = reinterpret_cast<const HandleTable*>(buffer.data());
-            size_t mine = 0;
-            for (ULONG i = 0; i < table->Count; ++i)
-                if (table->Handles[i].ProcessId == GetCurrentProcessId()) ++mine;
-            if (mine > 0) return mine;
-            break;
-        }
-        buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
-    }
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
-}
-
-// Committed private memory of the process, by walking its address space
-// (Wine reports no PrivateUsage).
-size_t PrivateBytes() {
-    size_t total = 0;
-    MEMORY_BASIC_INFORMATION mbi;
-    for (const char* p = nullptr; VirtualQuery(p, &mbi, sizeof mbi) == sizeof mbi;
-         p = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize) {
-        if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) total += mbi.RegionSize;
-    }
-    return total;
-}
+using testenv::CommittedPrivateBytes;
+using testenv::HandleCount;
 
 TEST_F(Load, TenThousandMixedCallsFromFourThreads) {
     ASSERT_TRUE(api.IsSupportedW && api.GetArchiveInfoW && api.GetFileInfoW && api.GetFileW);
@@ -134,9 +85,9 @@ TEST_F(Load, TenThousandMixedCallsFromFourThreads) {
     };
 
     run(kWarmUp);
-    const size_t handlesBefore = HandleCount(), bytesBefore = PrivateBytes();
+    const size_t handlesBefore = HandleCount(), bytesBefore = CommittedPrivateBytes();
     run(kCalls);
-    const size_t handlesAfter = HandleCount(), bytesAfter = PrivateBytes();
+    const size_t handlesAfter = HandleCount(), bytesAfter = CommittedPrivateBytes();
 
     EXPECT_EQ(mismatches.load(), 0);
     printf("handles %zu -> %zu, private bytes %zu -> %zu (after %d warm-up calls, %d calls in all)\n",

@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -146,19 +148,39 @@ void DeleteTree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
+std::wstring MountedFolder(const wchar_t* variable) {
+    wchar_t value[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(variable, value, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::wstring();
+    DWORD attributes = GetFileAttributesW(value);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::wstring();
+    return std::wstring(value, n);
+}
+
 ScratchDir::ScratchDir() {
     static std::atomic<unsigned> counter{0};
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    for (;;) {
+    // A name taken already is passed over; any other failure (the temporary
+    // folder missing, full or read-only) ends the attempt.
+    constexpr int kAttempts = 1000;
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < kAttempts && error == ERROR_ALREADY_EXISTS; ++attempt) {
         wchar_t name[64];
         swprintf(name, 64, L"mvtest-%lu-%u", GetCurrentProcessId(), counter++);
         path_ = std::wstring(temp) + name;
-        if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+        if (CreateDirectoryW(path_.c_str(), nullptr)) {
+            made_ = true;
+            return;
+        }
+        error = GetLastError();
     }
+    ADD_FAILURE() << "cannot make a scratch folder under " << Narrow(temp) << " (error " << error << ")";
 }
 
-ScratchDir::~ScratchDir() { DeleteTree(path_); }
+ScratchDir::~ScratchDir() {
+    if (made_) DeleteTree(path_);
+}
 
 GuardedBuffer::GuardedBuffer(size_t size) : size_(size) {
     SYSTEM_INFO si;

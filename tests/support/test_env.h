@@ -36,6 +36,8 @@ std::vector<std::wstring> FilesIn(const std::wstring& dir);
 inline std::vector<std::wstring> WorkingFiles() { return FilesIn(PrivateTemp() + L"\\morvane"); }
 
 // A fresh empty folder under the temporary folder, deleted with its content.
+// When none can be made (the temporary folder cannot be written) the test
+// fails, and path() names a folder that does not exist.
 class ScratchDir {
 public:
     ScratchDir();
@@ -47,9 +49,15 @@ public:
 
 private:
     std::wstring path_;
+    bool made_ = false;
 };
 
 void DeleteTree(const std::wstring& path);
+
+// The folder named by the environment variable (set by the test set-up for a
+// small file system it mounts), or empty when the variable is not set or the
+// folder is not there (the file system could not be mounted).
+std::wstring MountedFolder(const wchar_t* variable);
 
 // size bytes that end right before a PAGE_NOACCESS page, so any overrun faults.
 class GuardedBuffer {

@@ -1,0 +1,86 @@
+// Calls that give the module no text where a path would be: a memory image as
+// the source (input kinds other than a file), a null member name. The module
+// answers without reading past what it was given.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/plugin_api.h"
+#include "support/test_env.h"
+
+namespace {
+
+HLOCAL const kUntouched = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5eed0000));
+
+class Hostile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=20\r\n")) << GetLastError();
+    }
+    static void TearDownTestSuite() { api.Unload(); }
+    static PluginApi api;
+};
+PluginApi Hostile::api;
+
+// A memory image without a single zero byte, right before an inaccessible page:
+// reading it as a string runs into that page.
+struct MemoryImage {
+    testenv::GuardedBuffer buffer{4096};
+    MemoryImage() { memset(buffer.data(), 'A', buffer.size()); }
+    LPCSTR narrow() const { return buffer.as<const char>(); }
+    LPCWSTR wide() const { return buffer.as<const wchar_t>(); }
+};
+
+TEST_F(Hostile, MemoryImagesAreNotServedAndNotRead) {
+    MemoryImage image, dest;
+    for (unsigned flag : {1u, 2u, 3u, 4u, 7u, 0x101u, 0x201u}) {
+        SCOPED_TRACE(flag);
+        HLOCAL h = kUntouched;
+        EXPECT_EQ(api.GetArchiveInfo(image.narrow(), image.buffer.size(), flag, &h), -1);
+        EXPECT_EQ(h, kUntouched);
+        EXPECT_EQ(api.GetArchiveInfoW(image.wide(), image.buffer.size(), flag, &h), -1);
+        EXPECT_EQ(h, kUntouched);
+
+        HostEntryA narrow;
+        memset(&narrow, 0x5A, sizeof narrow);
+        const HostEntryA narrowBefore = narrow;
+        EXPECT_EQ(api.GetFileInfo(image.narrow(), image.buffer.size(), dest.narrow(), flag, &narrow), -1);
+        EXPECT_EQ(memcmp(&narrow, &narrowBefore, sizeof narrow), 0);
+        HostEntryW wide;
+        memset(&wide, 0x5A, sizeof wide);
+        const HostEntryW wideBefore = wide;
+        EXPECT_EQ(api.GetFileInfoW(image.wide(), image.buffer.size(), dest.wide(), flag, &wide), -1);
+        EXPECT_EQ(memcmp(&wide, &wideBefore, sizeof wide), 0);
+
+        // dest is a folder name or a handle address as bit 8 says; a folder
+        // name without its terminator is not read either.
+        HLOCAL out = kUntouched;
+        LPSTR narrowDest = (flag & 0x100) ? reinterpret_cast<LPSTR>(&out) : const_cast<LPSTR>(dest.narrow());
+        LPWSTR wideDest = (flag & 0x100) ? reinterpret_cast<LPWSTR>(&out) : const_cast<LPWSTR>(dest.wide());
+        EXPECT_EQ(api.GetFile(image.narrow(), 0, narrowDest, flag, nullptr, 0), -1);
+        EXPECT_EQ(api.GetFileW(image.wide(), 0, wideDest, flag, nullptr, 0), -1);
+        EXPECT_EQ(out, kUntouched);
+    }
+}
+
+// A null member name names no member, in either form: -1, the record as the host left it.
+TEST_F(Hostile, NullMemberNameIsNoMember) {
+    const std::wstring path = testenv::Fixture(L"three_pages.pdf");
+    for (unsigned flag : {0u, 1u}) {
+        SCOPED_TRACE(flag);
+        HostEntryW wide;
+        memset(&wide, 0x5A, sizeof wide);
+        const HostEntryW wideBefore = wide;
+        EXPECT_EQ(api.GetFileInfoW(path.c_str(), 0, nullptr, flag, &wide), -1);
+        EXPECT_EQ(memcmp(&wide, &wideBefore, sizeof wide), 0);
+
+        HostEntryA narrow;
+        memset(&narrow, 0x5A, sizeof narrow);
+        const HostEntryA narrowBefore = narrow;
+        EXPECT_EQ(api.GetFileInfo(testenv::Narrow(path).c_str(), 0, nullptr, flag, &narrow), -1);
+        EXPECT_EQ(memcmp(&narrow, &narrowBefore, sizeof narrow), 0);
+    }
+}
+
+}  // namespace

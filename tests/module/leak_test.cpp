@@ -1,0 +1,116 @@
+// Every kind of call leaves the process's heaps as it found them: the busy
+// blocks of every heap (local memory and the C runtime's among them) are
+// counted before and after a few calls of one kind, single-threaded, so that
+// one block lost per call shows. (The mixed-call load test covers threads.)
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/plugin_api.h"
+#include "support/process_memory.h"
+#include "support/test_env.h"
+
+namespace {
+
+class Leaks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=20\r\n[SystemSetting]\r\npw=secret\r\n"))
+            << GetLastError();
+    }
+    static void TearDownTestSuite() { api.Unload(); }
+    static PluginApi api;
+};
+PluginApi Leaks::api;
+
+struct CallKind {
+    const char* name;
+    std::function<int()> call;   // frees whatever the call handed back
+    int rc;
+};
+
+// Frees the block a call handed back at *block (read after the call returned).
+int FreeAfter(int rc, const HLOCAL* block) {
+    if (rc == 0) LocalFree(*block);
+    return rc;
+}
+
+TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
+    const std::wstring three = testenv::Fixture(L"three_pages.pdf");
+    const std::wstring locked = testenv::Fixture(L"protected_aes256.pdf");
+    const std::wstring text = testenv::Fixture(L"not_a_pdf.txt");
+    const std::wstring missing = testenv::Fixture(L"no_such_file.pdf");
+    const std::string threeA = testenv::Narrow(three);
+    testenv::ScratchDir out;
+    const std::string outA = testenv::Narrow(out.path());
+    std::vector<unsigned char> head = testenv::ReadFileBytes(three);
+    head.resize(2048, 0);
+    const PluginApi& p = api;
+
+    auto list = [&](const std::wstring& path) {
+        HLOCAL h = nullptr;
+        return FreeAfter(p.GetArchiveInfoW(path.c_str(), 0, 0, &h), &h);
+    };
+    auto toMemory = [&](const std::wstring& path, LONG_PTR page) {
+        HLOCAL h = nullptr;
+        return FreeAfter(p.GetFileW(path.c_str(), page, reinterpret_cast<LPWSTR>(&h), 0x100, nullptr, 0), &h);
+    };
+    auto toFolder = [&](int rc) {
+        for (const std::wstring& name : testenv::FilesIn(out.path())) DeleteFileW((out / name).c_str());
+        return rc;
+    };
+    const std::vector<CallKind> kinds = {
+        {"GetPluginInfoW", [&] { wchar_t b[64]; return p.GetPluginInfoW(2, b, 64) > 0 ? 0 : 1; }, 0},
+        {"GetPluginInfo", [&] { char b[64]; return p.GetPluginInfo(3, b, 64) > 0 ? 0 : 1; }, 0},
+        {"IsSupportedW, buffer", [&] { return p.IsSupportedW(three.c_str(), head.data()); }, 1},
+        {"IsSupportedW, handle", [&] {
+             HANDLE f = CreateFileW(three.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+             int rc = p.IsSupportedW(three.c_str(), f);
+             CloseHandle(f);
+             return rc;
+         }, 1},
+        {"IsSupported", [&] { return p.IsSupported(threeA.c_str(), head.data()); }, 1},
+        {"GetArchiveInfoW", [&] { return list(three); }, 0},
+        {"GetArchiveInfoW, password", [&] { return list(locked); }, 0},
+        {"GetArchiveInfoW, not a document", [&] { return list(text); }, 2},
+        {"GetArchiveInfoW, no such file", [&] { return list(missing); }, 6},
+        {"GetArchiveInfo", [&] {
+             HLOCAL h = nullptr;
+             return FreeAfter(p.GetArchiveInfo(threeA.c_str(), 0, 0, &h), &h);
+         }, 0},
+        {"GetFileInfoW", [&] { HostEntryW e{}; return p.GetFileInfoW(three.c_str(), 0, L"three_pages001.bmp", 0, &e); }, 0},
+        {"GetFileInfoW, no such member", [&] { HostEntryW e{}; return p.GetFileInfoW(three.c_str(), 0, L"x.bmp", 0, &e); }, -1},
+        {"GetFileInfo", [&] { HostEntryA e{}; return p.GetFileInfo(threeA.c_str(), 0, "three_pages002.bmp", 0, &e); }, 0},
+        {"GetFileW to memory", [&] { return toMemory(three, 1); }, 0},
+        {"GetFileW to memory, password", [&] { return toMemory(locked, 2); }, 0},
+        {"GetFileW to memory, beyond the last page", [&] { return toMemory(three, 3); }, 2},
+        {"GetFileW to a folder", [&] {
+             return toFolder(p.GetFileW(three.c_str(), 0, const_cast<LPWSTR>(out.path().c_str()), 0, nullptr, 0));
+         }, 0},
+        {"GetFile to memory", [&] {
+             HLOCAL h = nullptr;
+             return FreeAfter(p.GetFile(threeA.c_str(), 1, reinterpret_cast<LPSTR>(&h), 0x100, nullptr, 0), &h);
+         }, 0},
+        {"GetFile to a folder", [&] {
+             return toFolder(p.GetFile(threeA.c_str(), 2, const_cast<LPSTR>(outA.c_str()), 0, nullptr, 0));
+         }, 0},
+    };
+
+    constexpr int kWarmUp = 2, kCounted = 4;
+    for (const CallKind& kind : kinds) {
+        // The listing a later extraction finds is cached by the warm-up calls.
+        for (int i = 0; i < kWarmUp; ++i) ASSERT_EQ(kind.call(), kind.rc) << kind.name;
+        const size_t before = testenv::BusyHeapBlocks();
+        int wrong = 0;
+        for (int i = 0; i < kCounted; ++i) wrong += kind.call() != kind.rc;
+        const size_t after = testenv::BusyHeapBlocks();
+        EXPECT_EQ(wrong, 0) << kind.name;
+        EXPECT_GT(before, 0u) << "no heap blocks counted";
+        EXPECT_EQ(after, before) << kind.name << ": " << kCounted << " calls";
+    }
+}
+
+}  // namespace

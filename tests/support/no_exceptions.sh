@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# no_exceptions.sh NM MODULE: the module carries none of the C++ runtime's
+# exception machinery. Its code is built without exceptions; were a throwing
+# library routine (operator new, a standard container) linked in, its throw
+# would reach the host, and the runtime's emergency pool would be allocated at
+# every load and never given back.
+set -euo pipefail
+nm=$1
+module=$2
+symbols=$("$nm" "$module")
+if [ -z "$symbols" ]; then
+  echo "no symbols in $module to look at" >&2
+  exit 1
+fi
+found=$(grep -E '__cxa_throw|__cxa_allocate_exception|_Unwind_RaiseException|emergency_pool' <<<"$symbols" || true)
+if [ -n "$found" ]; then
+  echo "exception machinery linked into $module:" >&2
+  echo "$found" >&2
+  exit 1
+fi
+echo "no exception machinery in $module"
