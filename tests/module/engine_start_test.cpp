@@ -18,8 +18,10 @@ TEST(EngineStart, NotAtLoadButOnTheFirstRequestThatOpensADocument) {
     // Still, the engine is bound at load: where pdfium.dll cannot be found (only
     // the module's own folder and the system's are searched), the module does
     // not load at all.
-    HMODULE alone = LoadLibraryExW(testenv::PrivateModuleCopy().c_str(), nullptr,
-                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    testenv::ScratchDir folder;
+    const std::wstring lone = folder / L"morvane.sph";
+    ASSERT_TRUE(CopyFileW(testenv::ModulePath().c_str(), lone.c_str(), FALSE));
+    HMODULE alone = LoadLibraryExW(lone.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     EXPECT_EQ(alone, nullptr) << "loaded without the engine";
     if (alone) FreeLibrary(alone);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
