@@ -99,17 +99,24 @@ TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
          }, 0},
     };
 
+    // In fast mode the warm-up calls also leave their document open: what it
+    // holds stays, and further calls must add nothing to it.
     constexpr int kWarmUp = 2, kCounted = 4;
-    for (const CallKind& kind : kinds) {
-        // The listing a later extraction finds is cached by the warm-up calls.
-        for (int i = 0; i < kWarmUp; ++i) ASSERT_EQ(kind.call(), kind.rc) << kind.name;
-        const size_t before = testenv::BusyHeapBlocks();
-        int wrong = 0;
-        for (int i = 0; i < kCounted; ++i) wrong += kind.call() != kind.rc;
-        const size_t after = testenv::BusyHeapBlocks();
-        EXPECT_EQ(wrong, 0) << kind.name;
-        EXPECT_GT(before, 0u) << "no heap blocks counted";
-        EXPECT_EQ(after, before) << kind.name << ": " << kCounted << " calls";
+    for (const char* fast : {"0", "1"}) {
+        const std::string settings =
+            std::string("[UserSetting]\r\ndpi=20\r\nfast=") + fast + "\r\n[SystemSetting]\r\npw=secret\r\n";
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), settings.data(), settings.size()));
+        for (const CallKind& kind : kinds) {
+            // The listing a later extraction finds is cached by the warm-up calls.
+            for (int i = 0; i < kWarmUp; ++i) ASSERT_EQ(kind.call(), kind.rc) << kind.name << ", fast=" << fast;
+            const size_t before = testenv::BusyHeapBlocks();
+            int wrong = 0;
+            for (int i = 0; i < kCounted; ++i) wrong += kind.call() != kind.rc;
+            const size_t after = testenv::BusyHeapBlocks();
+            EXPECT_EQ(wrong, 0) << kind.name << ", fast=" << fast;
+            EXPECT_GT(before, 0u) << "no heap blocks counted";
+            EXPECT_EQ(after, before) << kind.name << ", fast=" << fast << ": " << kCounted << " calls";
+        }
     }
 }
 
