@@ -70,7 +70,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
 
     int64_t timestamp = 0;
     if (!ReadListingTime(work, &timestamp)) return kResultReadError;
-    unsigned dpi = ReadDpi();
+    unsigned dpi = work.Dpi();
 
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(sourcePath, &stemLength);

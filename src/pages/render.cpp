@@ -77,7 +77,7 @@ int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image
     if (rc != kResultSuccess) return rc;
     int count = work.pageCount();
 
-    unsigned dpi = ReadDpi();
+    unsigned dpi = work.Dpi();
     // An index the engine's int cannot hold names no page either.
     if (pageIndex >= static_cast<uint64_t>(count)) return kResultNotHandled;
     ScopedPage page(FPDF_LoadPage(work.document(), static_cast<int>(pageIndex)));

@@ -6,7 +6,9 @@
 
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     folderRemoval_ = kind.folderRemoval;
-    fast_ = ReadFastMode();
+    UserSettings settings = ReadUserSettings();
+    fast_ = settings.fast;
+    fastDpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
     SourceStamp stamp;
     if (fast_ && ReadSourceStamp(sourcePath, &stamp)) return BeginKept(sourcePath, kind, stamp);
@@ -67,3 +69,5 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     }
     return GetFileTime(copy, nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
 }
+
+unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }

@@ -48,6 +48,9 @@ public:
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
     bool fast() const { return fast_; }
+    // The dpi setting for this piece of work: in fast mode as it was read
+    // together with the mode, otherwise read now.
+    unsigned Dpi() const;
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
 
@@ -64,4 +67,5 @@ private:
     unsigned long openError_ = 0;
     FolderRemoval folderRemoval_ = FolderRemoval::kEveryPath;
     bool fast_ = false;
+    unsigned fastDpi_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <shlwapi.h>
 #include <wincrypt.h>
 
+#include <cstring>
+
 #include "plugin/module.h"
 #include "win/handles.h"
 
@@ -114,6 +116,81 @@ bool ReadFastMode() {
     char value[4];
     GetPrivateProfileStringA(kUserSection, kFastKey, "", value, sizeof value, path);
     return lstrcmpA(value, "1") == 0;
+}
+
+namespace {
+
+// The profile routines compare key names without regard to letter case.
+bool SameKey(const char* entry, size_t length, const char* key) {
+    size_t n = 0;
+    for (; n < length && key[n]; ++n) {
+        char a = entry[n], b = key[n];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return n == length && key[n] == '\0';
+}
+
+// A value as GetPrivateProfileStringA hands it out into a buffer of capacity
+// bytes: one pair of enclosing quotes taken off, cut to capacity - 1.
+void ProfileValue(const char* value, char* out, size_t capacity) {
+    size_t length = lstrlenA(value);
+    if (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]) {
+        ++value;
+        length -= 2;
+    }
+    size_t n = length < capacity - 1 ? length : capacity - 1;
+    memcpy(out, value, n);
+    out[n] = '\0';
+}
+
+typedef LONG(NTAPI* CharToIntegerFn)(const char* text, ULONG base, ULONG* value);
+
+// As GetPrivateProfileIntA turns a value into a number: an empty value is the
+// default; otherwise the system's own conversion (sign, decimal or prefixed
+// bases), of at most 29 characters.
+unsigned ProfileInt(const char* value, unsigned defaultValue) {
+    char text[30];
+    ProfileValue(value, text, sizeof text);
+    if (!text[0]) return defaultValue;
+    static const auto convert = reinterpret_cast<CharToIntegerFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlCharToInteger")));
+    ULONG result = 0;
+    if (convert) convert(text, 0, &result);
+    return result;
+}
+
+}  // namespace
+
+UserSettings ReadUserSettings() {
+    UserSettings settings;
+    char path[MAX_PATH];
+    if (!SettingsFilePath(path)) return settings;
+    char section[4096];
+    DWORD length = GetPrivateProfileSectionA(kUserSection, section, sizeof section, path);
+    if (length >= sizeof section - 2) {
+        // Too long to take in one piece (no such file is written by hand):
+        // the two values one by one.
+        settings.dpi = ReadDpi();
+        settings.fast = ReadFastMode();
+        return settings;
+    }
+    bool dpiSeen = false, fastSeen = false;
+    for (const char* entry = section; *entry; entry += lstrlenA(entry) + 1) {
+        const char* equals = strchr(entry, '=');
+        if (!equals) continue;
+        size_t keyLength = static_cast<size_t>(equals - entry);
+        if (!dpiSeen && SameKey(entry, keyLength, kDpiKey)) {
+            dpiSeen = true;
+            settings.dpi = ProfileInt(equals + 1, kDefaultDpi);
+        } else if (!fastSeen && SameKey(entry, keyLength, kFastKey)) {
+            fastSeen = true;
+            char value[4];
+            ProfileValue(equals + 1, value, sizeof value);
+            settings.fast = lstrcmpA(value, "1") == 0;
+        }
+    }
+    return settings;
 }
 
 void ReadRememberedPassword(Password& out) {

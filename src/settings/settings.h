@@ -22,5 +22,14 @@ unsigned ReadDpi();
 // [UserSetting] fast: true only for the value 1 (documents kept open between
 // requests); absent, 0 or anything else is the ordinary mode.
 bool ReadFastMode();
+
+// Both values of [UserSetting] from one read of the file, each as its own
+// reader above takes it. Reading the file is the dearest part of a request
+// once documents are kept open, so fast mode reads it once per request.
+struct UserSettings {
+    unsigned dpi = 300;
+    bool fast = false;
+};
+UserSettings ReadUserSettings();
 void ReadRememberedPassword(Password& out);      // empty when none is remembered
 void StoreRememberedPassword(const char* password);  // failures are not reported

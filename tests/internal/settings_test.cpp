@@ -169,3 +169,39 @@ TEST_F(Settings, DamagedOrForeignProtectedValuesGiveEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteIniText(const std::string& text) {
+    ASSERT_TRUE(testenv::WriteFileBytes(testenv::Widen(IniPath()), text.data(), text.size()));
+}
+
+// Fast mode reads [UserSetting] once; every value must come out as the two
+// readers of their own give it.
+TEST_F(Settings, OneReadOfTheUserSettingsGivesWhatEachReaderGives) {
+    const char* const dpiValues[] = {
+        "300", "150", " 600 ", "0", "-300", "4294967295", "4294967296", "99999999999", "abc", "150ppi", "0x12C",
+        "0X12c", "0o17", "0b101", "+72", "\"600\"", "'1250'", "\"600", "", "  ", "1e3", "12345678901234567890123456789012",
+    };
+    const char* const fastValues[] = {"1", "0", " 1", "\"1\"", "'1'", "10", "01", "1x", "yes", "", "2", "-1", "1 "};
+    std::vector<std::string> texts = {"", "[Other]\r\ndpi=150\r\nfast=1\r\n", "[UserSetting]\r\n",
+                                      "[usersetting]\r\nDPI=72\r\nFast=1\r\n",
+                                      "[UserSetting]\r\ndpi=150\r\ndpi=600\r\nfast=1\r\nfast=0\r\n",
+                                      "[UserSetting]\r\n; dpi=72\r\nfast\r\n=1\r\ndpi =  90\r\n"};
+    for (const char* dpi : dpiValues) texts.push_back(std::string("[UserSetting]\r\ndpi=") + dpi + "\r\n");
+    for (const char* fast : fastValues)
+        texts.push_back(std::string("[UserSetting]\r\ndpi=200\r\nfast=") + fast + "\r\n[SystemSetting]\r\npw=x\r\n");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        WriteIniText(text);
+        UserSettings both = ReadUserSettings();
+        EXPECT_EQ(both.dpi, ReadDpi());
+        EXPECT_EQ(both.fast, ReadFastMode());
+    }
+    DeleteFileA(IniPath().c_str());
+    UserSettings none = ReadUserSettings();
+    EXPECT_EQ(none.dpi, 300u);
+    EXPECT_FALSE(none.fast);
+}
+
+}  // namespace
