@@ -1,4 +1,5 @@
 #include "prompt_watch.h"
+#include "prompt_window.h"
 
 #include <io.h>
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr wchar_t kCaption[] = L"Enter password!";  // the plug-in's prompt
 constexpr int kPasswordEdit = 1001;
 constexpr int kPollMs = 10;
 
@@ -69,26 +69,9 @@ PromptWatch::~PromptWatch() {
     thread_.join();
 }
 
-HWND PromptWatch::FindPrompt() const {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread_id_,
-        [](HWND window, LPARAM param) -> BOOL {
-            wchar_t caption[64];
-            // Read without a message: the thread may be busy in the plug-in.
-            if (InternalGetWindowText(window, caption, 64) && wcscmp(caption, kCaption) == 0) {
-                *reinterpret_cast<HWND*>(param) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 void PromptWatch::Run() {
     while (!stop_) {
-        HWND dialog = FindPrompt();
+        HWND dialog = FindPasswordPrompt(thread_id_);
         // Visible only once its controls exist and it has been set up.
         if (!dialog || !IsWindowVisible(dialog)) {
             Sleep(kPollMs);

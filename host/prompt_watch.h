@@ -28,7 +28,6 @@ public:
 
 private:
     void Run();
-    HWND FindPrompt() const;
 
     const Mode mode_;
     const std::wstring password_;

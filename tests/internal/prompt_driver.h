@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/prompt_window.h"
 #include "settings/prompt.h"
 
 namespace prompttest {
@@ -50,13 +51,12 @@ public:
     wchar_t maskChar() const { return maskChar_; }   // the edit box's password character
 
 private:
-    static constexpr wchar_t kCaption[] = L"Enter password!";
     static constexpr int kPollMs = 5;
     static constexpr int kGiveUpMs = 20000;  // a prompt that ignores its answer
 
     void Run() {
         while (!stop_) {
-            HWND dialog = FindPrompt();
+            HWND dialog = FindPasswordPrompt(promptThread_);
             // Shown only after its controls exist and WM_INITDIALOG has run.
             if (!dialog || !IsWindowVisible(dialog)) {
                 Sleep(kPollMs);
@@ -74,23 +74,6 @@ private:
             }
             WaitGone(dialog);
         }
-    }
-
-    HWND FindPrompt() const {
-        HWND found = nullptr;
-        EnumThreadWindows(
-            promptThread_,
-            [](HWND window, LPARAM param) -> BOOL {
-                wchar_t caption[64];
-                // Read without a message: the thread may be busy and not answer.
-                if (InternalGetWindowText(window, caption, 64) && lstrcmpW(caption, kCaption) == 0) {
-                    *reinterpret_cast<HWND*>(param) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
     }
 
     static void Send(HWND dialog, Answer answer) {

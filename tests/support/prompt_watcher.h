@@ -12,27 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "host/prompt_window.h"
+
 namespace testenv {
 
-constexpr wchar_t kPromptCaption[] = L"Enter password!";
 constexpr int kPromptEditId = 1001;
 
 // The prompt of that thread once it is shown (its controls exist and its
 // initialisation has run), or null.
 inline HWND FindPrompt(DWORD thread) {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM param) -> BOOL {
-            wchar_t caption[64];
-            // Read without a message: the thread may be busy and not answer.
-            if (InternalGetWindowText(window, caption, 64) && lstrcmpW(caption, kPromptCaption) == 0) {
-                *reinterpret_cast<HWND*>(param) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    HWND found = FindPasswordPrompt(thread);
     return found && IsWindowVisible(found) ? found : nullptr;
 }
 
