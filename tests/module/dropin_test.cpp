@@ -29,30 +29,11 @@ ChildRun Start(const std::wstring& program, const std::wstring& args, const std:
     DWORD had = GetEnvironmentVariableW(L"PATH", oldPath.data(), static_cast<DWORD>(oldPath.size()));
     SetEnvironmentVariableW(L"PATH", (std::wstring(system) + L";" + windows).c_str());
 
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    PROCESS_INFORMATION pi = {};
     std::wstring command = L"\"" + program + L"\" " + args;
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(L'\0');
     ChildRun run;
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {  // a busy Wine now and then fails a start
-        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &si, &pi);
-        if (!started) Sleep(200);
-    }
-    SetEnvironmentVariableW(L"PATH", had ? oldPath.data() : nullptr);
-    if (started) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        GetExitCodeProcess(pi.hProcess, &run.status);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
+    if (!testenv::RunProgram(command, cwd, nullptr, out, out, &run.status))
         ADD_FAILURE() << "cannot start " << testenv::Narrow(program) << ": " << GetLastError();
-    }
+    SetEnvironmentVariableW(L"PATH", had ? oldPath.data() : nullptr);
     CloseHandle(out);
     std::vector<unsigned char> bytes = testenv::ReadFileBytes(outPath);
     run.out.assign(bytes.begin(), bytes.end());

@@ -222,17 +222,10 @@ TEST_F(FastMode, KeptCopyGoesWithACrashedHost) {
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=FastModeChild.*";
     SetEnvironmentVariableW(kChildTemp, shared.path().c_str());
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(kChildTemp, nullptr);
-    ASSERT_TRUE(started) << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    bool ran = testenv::RunProgram(command, L"", nullptr, nullptr, nullptr, &code);
+    SetEnvironmentVariableW(kChildTemp, nullptr);
+    ASSERT_TRUE(ran) << GetLastError();
     ASSERT_EQ(code, static_cast<DWORD>(kChildDied));
     // The system closes the dead process's handles a moment after it is gone.
     std::vector<std::wstring> left;

@@ -43,32 +43,10 @@ HostRun Host(std::vector<std::wstring> args, const std::wstring& cwd = L"", bool
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE out = CreateFileW((io / L"out").c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileW((io / L"err").c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi = {};
     HostRun run;
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(L'\0');
     const std::wstring folder = cwd.empty() ? io.path() : cwd;
-    // Under a busy Wine a process start now and then fails with an internal
-    // error; a real host would simply be started again.
-    bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi);
-        if (!started) Sleep(200);
-    }
-    if (started) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        GetExitCodeProcess(pi.hProcess, &run.status);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
+    if (!testenv::RunProgram(command, folder, GetStdHandle(STD_INPUT_HANDLE), out, err, &run.status))
         ADD_FAILURE() << "cannot start the host: " << GetLastError();
-    }
     CloseHandle(out);
     CloseHandle(err);
     run.out = Slurp(io / L"out");

@@ -128,6 +128,34 @@ std::vector<std::wstring> FilesIn(const std::wstring& dir) {
     return names;
 }
 
+bool RunProgram(const std::wstring& commandLine, const std::wstring& cwd, HANDLE stdIn, HANDLE stdOut,
+                HANDLE stdErr, DWORD* status) {
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    bool handles = stdIn || stdOut || stdErr;
+    if (handles) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = stdIn;
+        si.hStdOutput = stdOut;
+        si.hStdError = stdErr;
+    }
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    PROCESS_INFORMATION pi = {};
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, handles, 0, nullptr,
+                                 cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
+        if (!started) Sleep(200);
+    }
+    if (!started) return false;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, status);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
 void DeleteTree(const std::wstring& path) {
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);

@@ -35,6 +35,14 @@ std::vector<std::wstring> FilesIn(const std::wstring& dir);
 // Working copies left in this program's working folder.
 inline std::vector<std::wstring> WorkingFiles() { return FilesIn(PrivateTemp() + L"\\morvane"); }
 
+// Runs a program to its end: commandLine as a whole, in folder cwd (empty:
+// this program's own), with stdIn, stdOut and stdErr as its standard handles
+// (inheritable, or null). Under a busy Wine a process start now and then fails
+// with an internal error; it is tried again, as a real host would. False when
+// it could not be started at all; *status receives its exit code.
+bool RunProgram(const std::wstring& commandLine, const std::wstring& cwd, HANDLE stdIn, HANDLE stdOut,
+                HANDLE stdErr, DWORD* status);
+
 // A fresh empty folder under the temporary folder, deleted with its content.
 // When none can be made (the temporary folder cannot be written) the test
 // fails, and path() names a folder that does not exist.
