@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -130,6 +131,34 @@ TEST_F(FastMode, DamagedDocumentsGiveTheSameListings) {
         if (!(fast == ordinary) && ++differing <= 10) ADD_FAILURE() << testenv::Narrow(name);
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Documents from elsewhere (MORVANE_PDF_CORPUS names a folder of them, as a
+// Windows path): the listings and records of each, and its first page at a
+// small scale, as the ordinary mode gives them.
+TEST_F(FastMode, ACorpusOfRealDocumentsGivesTheSameDeliveries) {
+    wchar_t dir[MAX_PATH];
+    if (!GetEnvironmentVariableW(L"MORVANE_PDF_CORPUS", dir, MAX_PATH)) GTEST_SKIP() << "MORVANE_PDF_CORPUS not set";
+    std::vector<std::wstring> names = testenv::FilesIn(dir);
+    int compared = 0, differing = 0;
+    for (const std::wstring& name : names) {
+        const std::wstring path = std::wstring(dir) + L"\\" + name;
+        UseSettings(0, 20);
+        Delivery ordinary = Deliver(api, path, false);
+        HLOCAL image = nullptr;
+        int ordinaryRc = api.GetFileW(path.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+        std::string ordinaryImage = ordinaryRc == 0 ? TakeLocal(image) : std::string();
+        UseSettings(1, 20);
+        Delivery fast = Deliver(api, path, false);
+        int fastRc = api.GetFileW(path.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+        std::string fastImage = fastRc == 0 ? TakeLocal(image) : std::string();
+        ++compared;
+        if (!(fast == ordinary) || fastRc != ordinaryRc || fastImage != ordinaryImage) {
+            if (++differing <= 10) ADD_FAILURE() << testenv::Narrow(name);
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << compared;
+    printf("%d documents compared\n", compared);
 }
 
 TEST_F(FastMode, AReplacedSourceIsSeenAtTheNextRequest) {
