@@ -153,7 +153,7 @@ unsigned ProfileInt(const char* value, unsigned defaultValue) {
     char text[30];
     ProfileValue(value, text, sizeof text);
     if (!text[0]) return defaultValue;
-    static const auto convert = reinterpret_cast<CharToIntegerFn>(
+    const auto convert = reinterpret_cast<CharToIntegerFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlCharToInteger")));
     ULONG result = 0;
     if (convert) convert(text, 0, &result);
