@@ -14,6 +14,7 @@
 
 #include "host/plugin_api.h"
 #include "support/mixed_calls.h"
+#include "support/prompt_watcher.h"
 #include "support/test_env.h"
 
 namespace {
@@ -226,6 +227,35 @@ TEST_F(FastMode, OrdinaryModeLeavesNoCopyAfterAnyCall) {
         EXPECT_EQ(got.rc, op <= testenv::kSupportNarrow ? 1 : 0) << op;
         EXPECT_TRUE(testenv::WorkingFiles().empty()) << op;
     }
+}
+
+TEST_F(FastMode, ADocumentOpenedWithATypedPasswordIsNotAskedForAgainWhileKept) {
+    const std::wstring locked = Fixture(L"protected_aes256.pdf");
+    auto forget = [] {
+        std::string text = "[UserSetting]\r\ndpi=30\r\nfast=1\r\n[SystemSetting]\r\npw=wrong\r\n";
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size()));
+    };
+    forget();
+    {
+        testenv::PromptWatcher watcher(GetCurrentThreadId(), [](HWND) { return testenv::PromptReply{true, "secret"}; });
+        HLOCAL listing = nullptr;
+        ASSERT_EQ(api.GetArchiveInfoW(locked.c_str(), 0, 0, &listing), 0);
+        LocalFree(listing);
+        EXPECT_EQ(watcher.prompts(), 1);
+    }
+    // The typed password was remembered; take it back, so that only the kept
+    // document can spare the prompt.
+    forget();
+    testenv::PromptWatcher watcher(GetCurrentThreadId());  // cancels any prompt
+    for (LONG_PTR page = 0; page < 3; ++page) {
+        HLOCAL image = nullptr;
+        EXPECT_EQ(api.GetFileW(locked.c_str(), page, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0), 0) << page;
+        if (image) LocalFree(image);
+    }
+    HLOCAL listing = nullptr;
+    EXPECT_EQ(api.GetArchiveInfoW(locked.c_str(), 0, 0, &listing), 0);
+    if (listing) LocalFree(listing);
+    EXPECT_EQ(watcher.prompts(), 0);
 }
 
 // A host that dies with a document kept: the system deletes the copy.
