@@ -8,6 +8,7 @@
 #include "options.h"
 #include "paths.h"
 #include "plugin_api.h"
+#include "plugin/module_file.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::wstring DefaultPluginPath() {
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring path(exe, n < MAX_PATH ? n : 0);
     size_t slash = path.find_last_of(L"\\/");
-    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"morvane.sph";
+    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + kModuleFileName;
 }
 
 }  // namespace

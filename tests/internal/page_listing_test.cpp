@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,7 +99,8 @@ TEST_F(PageListingTest, ThreePagesGiveThreeRecordsAndATerminator) {
         size_t used = (wcslen(r.filename) + 1) * sizeof(wchar_t);
         EXPECT_TRUE(AllZero(reinterpret_cast<const char*>(r.filename) + used, sizeof r.filename - used));
         EXPECT_EQ(r.crc, 0u);
-        EXPECT_TRUE(AllZero(r.reserved, sizeof r.reserved));
+        const size_t tail = offsetof(ArchiveEntryW, crc) + sizeof r.crc;  // padding of the 64-bit record
+        EXPECT_TRUE(AllZero(reinterpret_cast<const char*>(&r) + tail, sizeof r - tail));
     }
     EXPECT_TRUE(AllZero(&records[3], sizeof(ArchiveEntryW)));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/test_env.h"
+#include "plugin/module_file.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
     testenv::ScratchDir dir;
     const std::wstring fake = dir / L"fake.sph";
     ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
-    const std::wstring alone = dir / L"morvane.sph";
+    const std::wstring alone = dir / kModuleFileName;
     ASSERT_TRUE(CopyFileW(testenv::ModulePath().c_str(), alone.c_str(), FALSE));
     const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
     const std::wstring three = Fixture(L"three_pages.pdf");

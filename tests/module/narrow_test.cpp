@@ -2,6 +2,7 @@
 // calling thread's code page in, narrow records and listings out.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,7 +111,9 @@ TEST_F(Narrow, RecordByNameOrByTheHostsPosition) {
         EXPECT_STREQ(info.filename, "three_pages001.bmp");
         EXPECT_EQ(info.path[0], '\0');
         EXPECT_EQ(info.crc, 0u);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.reserved), 4), std::string(4, '\0'));
+        const size_t tail = offsetof(HostEntryA, crc) + sizeof info.crc;  // padding of the 64-bit record
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&info) + tail, sizeof info - tail),
+                  std::string(sizeof info - tail, '\0'));
     }
     HostEntryA info;
     memset(&info, 0x5A, sizeof info);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include "plugin/module_file.h"
 
 namespace testenv {
 
@@ -45,7 +46,7 @@ std::wstring BinDir() {
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-std::wstring ModulePath() { return BinDir() + L"morvane.sph"; }
+std::wstring ModulePath() { return BinDir() + kModuleFileName; }
 
 std::wstring Fixture(const wchar_t* name) { return BinDir() + L"fixtures\\" + name; }
 
@@ -53,7 +54,7 @@ std::wstring PrivateModuleCopy() {
     static const std::wstring copy = [] {
         std::wstring dir = PrivateTemp() + L"\\plugin";
         CreateDirectoryW(dir.c_str(), nullptr);
-        std::wstring path = dir + L"\\morvane.sph";
+        std::wstring path = dir + std::wstring(L"\\") + kModuleFileName;
         CopyFileW(ModulePath().c_str(), path.c_str(), FALSE);
         // The module takes its engine from its own folder.
         CopyFileW((BinDir() + L"pdfium.dll").c_str(), (dir + L"\\pdfium.dll").c_str(), FALSE);
