@@ -3,7 +3,7 @@
 # its tests (named *.x86) run by this build's `ctest` beside the x64 ones. The
 # x86 build has its own Wine prefix (x86/wineprefix), locale and small file
 # systems, so the two suites can run at the same time.
-option(MORVANE_BUILD_X86 "Also build and test the module for 32-bit hosts (morvane.spi, in x86/)" ON)
+# MORVANE_BUILD_X86 (on by default) is the top-level CMakeLists' option.
 if(NOT MORVANE_BUILD_X86)
   return()
 endif()
@@ -18,6 +18,7 @@ ExternalProject_Add(morvane_x86
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-i686.cmake
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DBUILD_TESTING=${BUILD_TESTING}
+    -DMORVANE_OTHER_MODULE=${MORVANE_OUT}/${MORVANE_MODULE_FILE}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD OFF)

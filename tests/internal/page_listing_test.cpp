@@ -81,7 +81,7 @@ TEST_F(PageListingTest, SettingsWithoutDpiKeyMeanDpi300) {
 TEST_F(PageListingTest, ThreePagesGiveThreeRecordsAndATerminator) {
     win::UniqueLocal listing;
     ASSERT_EQ(List(testenv::Fixture(L"three_pages.pdf"), listing), 0);
-    ASSERT_EQ(LocalSize(listing.get()), 3392u);
+    ASSERT_EQ(LocalSize(listing.get()), 4 * testenv::kWideRecordBytes);  // 3392 bytes (x64), 3312 (x86)
     const ArchiveEntryW* records = listing.as<ArchiveEntryW>();
     EXPECT_EQ(CountMembers(records), 3u);
     const wchar_t* names[] = {L"three_pages000.bmp", L"three_pages001.bmp", L"three_pages002.bmp"};

@@ -53,7 +53,7 @@ TEST_F(Archive, ListingOfThreePages) {
     HLOCAL h = nullptr;
     ASSERT_EQ(api.GetArchiveInfoW(three.c_str(), 0, 0, &h), 0);
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(LocalSize(h), 3392u);
+    ASSERT_EQ(LocalSize(h), 4 * testenv::kWideRecordBytes);  // 3392 bytes (x64), 3312 (x86)
     auto r = static_cast<const HostEntryW*>(h);
     for (int i = 0; i < 3; ++i) {
         EXPECT_STREQ(r[i].method, "pdf");
@@ -165,7 +165,7 @@ TEST_F(Archive, RecordByNameInAnyLetterCase) {
         ASSERT_EQ(api.GetFileInfoW(three.c_str(), 0, name, 0, &info), 0);
         EXPECT_EQ(info.position, 1u);
         EXPECT_STREQ(info.filename, L"three_pages001.bmp") << "the member's own spelling";
-        EXPECT_EQ(memcmp(&info, &listing[1], sizeof info), 0) << "all 848 bytes are the member's record";
+        EXPECT_EQ(memcmp(&info, &listing[1], sizeof info), 0) << "all the record's bytes are the member's";
     }
 }
 

@@ -46,7 +46,7 @@ TEST_F(Narrow, ListingMirrorsTheWideOne) {
     ASSERT_EQ(wide.size(), 4u);
     HLOCAL h = nullptr;
     ASSERT_EQ(api.GetArchiveInfo(threeA.c_str(), 0, 0, &h), 0);
-    ASSERT_EQ(LocalSize(h), 1792u);
+    ASSERT_EQ(LocalSize(h), 4 * testenv::kNarrowRecordBytes);  // 1792 bytes (x64), 1712 (x86)
     auto r = static_cast<const HostEntryA*>(h);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(memcmp(&r[i], &wide[i], 40), 0) << i;
@@ -54,7 +54,8 @@ TEST_F(Narrow, ListingMirrorsTheWideOne) {
         EXPECT_EQ(r[i].path[0], '\0');
         EXPECT_EQ(r[i].crc, 0u);
     }
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[3]), 448), std::string(448, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[3]), testenv::kNarrowRecordBytes),
+              std::string(testenv::kNarrowRecordBytes, '\0'));
     LocalFree(h);
 }
 

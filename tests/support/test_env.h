@@ -9,6 +9,17 @@
 
 namespace testenv {
 
+// The sizes of the interface's member records in this build's architecture,
+// as a host reads them: 848 (wide) and 448 (narrow) bytes in a 64-bit
+// process, 828 and 428 in a 32-bit one.
+#ifdef _WIN64
+constexpr size_t kWideRecordBytes = 848;
+constexpr size_t kNarrowRecordBytes = 448;
+#else
+constexpr size_t kWideRecordBytes = 828;
+constexpr size_t kNarrowRecordBytes = 428;
+#endif
+
 // Each test program gets a temporary folder of its own (TMP and TEMP point to it
 // from process start, and it is deleted at exit), so the module's working folder
 // "morvane" under it is never shared with another test program running at once.
