@@ -2,8 +2,10 @@
 // path, with its engine and settings file beside it) over every file in each
 // FOLDER, in name order, and writes to OUT, as UTF-8 text, all a host gets
 // back: the support answer, the wide and narrow listings record by record,
-// field by field as this build's record layout holds them, the record of each
-// member looked up by name, and each member's image (length and SHA-256).
+// field by field as this build's record layout holds them (a digest of all,
+// the first three and the last in full), and for the first
+// three members and the last their record looked up by name and their image
+// (length and SHA-256).
 // The same source is built for both architectures; the two dumps of the same
 // folders must be the same text. Password prompts are cancelled.
 // Exits 0, or 2 on a bad command line or a plug-in that does not load.
@@ -71,6 +73,21 @@ template <class Entry> std::string Fields(const Entry& e, size_t nameBytes) {
            " filename=" + Hex(e.filename, nameBytes) + tail;
 }
 
+// The records of a listing, one line each: all of them when there are a few,
+// else the first three and the last, and always the count and the SHA-256 of
+// all the lines (damaged documents may claim a great many pages).
+void Records(size_t count, const std::string& lines, std::string& out) {
+    char head[64];
+    snprintf(head, sizeof head, "  %llu records sha256=", static_cast<unsigned long long>(count));
+    out += head + Sha256(lines.data(), lines.size()) + "\n";
+    size_t line = 0;
+    for (size_t start = 0; start < lines.size(); ++line) {
+        size_t end = lines.find('\n', start) + 1;
+        if (line < 3 || line + 1 == count) out += "  " + lines.substr(start, end - start);
+        start = end;
+    }
+}
+
 std::vector<std::wstring> FilesIn(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
@@ -100,10 +117,12 @@ void Dump(const PluginApi& api, const std::wstring& path, std::string& out) {
         snprintf(line, sizeof line, "records in block=%llu remainder=%llu\n", static_cast<unsigned long long>(capacity),
                  static_cast<unsigned long long>(LocalSize(wide) % sizeof(HostEntryW)));
         out += line;
+        std::string all;
         for (size_t i = 0; i < capacity && records[i].method[0]; ++i) {
             members.push_back(records[i]);
-            out += "  " + Fields(records[i], sizeof records[i].path) + "\n";
+            all += Fields(records[i], sizeof records[i].path) + "\n";
         }
+        Records(members.size(), all, out);
         LocalFree(wide);
     }
 
@@ -119,12 +138,19 @@ void Dump(const PluginApi& api, const std::wstring& path, std::string& out) {
     if (rc == 0 && narrow) {
         const auto* records = static_cast<const HostEntryA*>(narrow);
         const size_t capacity = LocalSize(narrow) / sizeof(HostEntryA);
-        for (size_t i = 0; i < capacity && records[i].method[0]; ++i)
-            out += "  " + Fields(records[i], sizeof records[i].path) + "\n";
+        std::string all;
+        size_t count = 0;
+        for (; count < capacity && records[count].method[0]; ++count)
+            all += Fields(records[count], sizeof records[count].path) + "\n";
+        Records(count, all, out);
         LocalFree(narrow);
     }
 
-    for (const HostEntryW& member : members) {
+    // Looked up and extracted: the first three members and the last (damaged
+    // documents may claim a great many pages).
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i >= 3 && i + 1 != members.size()) continue;
+        const HostEntryW& member = members[i];
         HostEntryW info;
         memset(&info, 0x5A, sizeof info);
         rc = api.GetFileInfoW(path.c_str(), 0, member.filename, 0, &info);
@@ -166,6 +192,7 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 3; i < argc; ++i) {
             for (const std::wstring& name : FilesIn(argv[i])) {
                 out += "== " + Utf8(name) + "\n";
+                if (GetEnvironmentVariableW(L"MEMBER_DUMP_TRACE", nullptr, 0)) fprintf(stderr, "%s\n", Utf8(name).c_str());
                 Dump(api, std::wstring(argv[i]) + L"\\" + name, out);
             }
         }
