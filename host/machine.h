@@ -9,6 +9,13 @@ enum class Machine { kUnknown, kX86, kX64, kOther };
 // The machine type of the PE file at path; kUnknown when it is no PE file.
 Machine FileMachine(const std::wstring& path);
 
+// This host's width, for its texts.
+#ifdef _WIN64
+#define MORVANE_HOST_BITS "64-bit"
+#else
+#define MORVANE_HOST_BITS "32-bit"
+#endif
+
 // The architecture this host is built for.
 constexpr Machine HostMachine() {
 #ifdef _WIN64

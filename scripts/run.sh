@@ -9,7 +9,9 @@
 #   ./scripts/run.sh locked.pdf --password secret   a protected document
 #
 # The host runs under Wine; the pages it writes replace files of the same name
-# in out/, and every other file there is left alone. The plug-in's settings
+# in out/, and every other file there is left alone. The module for 32-bit
+# hosts (build/x86/bin/morvane.spi) is built too, and its 32-bit host lists the
+# same document, which must give the same listing. The plug-in's settings
 # file for this job is build/bin/morvane.ini.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +28,7 @@ fi
 [ "${1:-}" = "--" ] && shift
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" --target morvane morvane-host sample
+"$root/scripts/build.sh" --target morvane morvane-host sample morvane_x86
 [ -n "$pdf" ] || pdf="$build/bin/sample.pdf"
 
 # Wine sees the Linux root as drive Z:.
@@ -48,3 +50,15 @@ mkdir -p "$outdir"
 host=("$build/wine-run" "$build/bin/morvane-host.exe")
 "${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"}
 "${host[@]}" extract "$(winpath "$pdf")" "$(winpath "$outdir")" --replace "$@"
+
+# The same listing from the x86 module, through the 32-bit host.
+x86host=("$build/wine-run" "$build/x86/bin/morvane-host.exe")
+if listing64=$("${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"} 2>&1) &&
+   listing32=$("${x86host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"} 2>&1) &&
+   [ "$listing64" = "$listing32" ]; then
+  echo "x86 module (build/x86/bin/morvane.spi): the same listing"
+else
+  echo "run: the x86 module lists the document differently:" >&2
+  printf '%s\n' "$listing32" >&2
+  exit 1
+fi
