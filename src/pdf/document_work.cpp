@@ -15,7 +15,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
 
     if (!copy_.Make(sourcePath)) return kind.noCopyResult;
     if (folderRemoval_ == FolderRemoval::kEveryPath) copy_.RemoveFolderOnExit();
-    document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_));
+    document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_, sourcePath));
     return Opened();
 }
 
@@ -31,12 +31,12 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& k
     if (!held_.valid() || !GetFileSizeEx(held_.get(), &size) || size.HighPart != 0) {
         // Not to be kept: opened by its path, as in the ordinary mode.
         held_.reset();
-        document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_));
+        document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_, sourcePath));
         return Opened();
     }
     copy_.HandOver();
     FPDF_FILEACCESS access = CopyFileAccess(held_.get(), static_cast<ULONGLONG>(size.QuadPart));
-    document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_));
+    document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_, sourcePath));
     int rc = Opened();
     if (rc != kResultSuccess) return rc;
     kept_ = KeepDocument(sourcePath, stamp, copy_.folder(), held_.release(), document_.release(), pageCount_);
