@@ -49,6 +49,7 @@ TEST_F(ModuleImage, IsA64BitDllExportingExactlyTheInterface) {
     const std::set<std::string> expected = {
         "GetPluginInfo",   "GetPluginInfoW",  "IsSupported", "IsSupportedW", "GetArchiveInfo",
         "GetArchiveInfoW", "GetFileInfo",     "GetFileInfoW", "GetFile",      "GetFileW",
+        "ConfigurationDlg",
     };
     EXPECT_EQ(exported, expected);
     for (const std::string& name : expected)
