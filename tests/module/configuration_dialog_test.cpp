@@ -377,7 +377,7 @@ TEST_F(ConfigurationDialog, OtherFunctionsAreNotServed) {
     WriteSettings("");
     for (int fnc : {2, 3, -1, 100, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(fnc);
-        DialogDriver driver(GetCurrentThreadId(), [](HWND dialog) { testenv::EndDialogAs(dialog, DialogEnd::kCancel); });
+        DialogDriver driver(GetCurrentThreadId(), [](HWND dialog) { testenv::EndDialogAs(dialog, DialogEnd::kEscape); });
         EXPECT_EQ(api.ConfigurationDlg(nullptr, fnc), -1);
         EXPECT_EQ(driver.dialogs(), 0);
     }
