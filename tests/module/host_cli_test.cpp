@@ -68,8 +68,8 @@ TEST_F(HostCli, HelpExplainsEveryCommandAndOption) {
     HostRun run = Host({L"--help"});
     EXPECT_EQ(run.status, 0u);
     for (const char* word : {"info", "check FILE", "list FILE", "extract FILE [DEST]", "--plugin PATH", "--narrow",
-                             "--pages LIST", "--memory", "--replace", "--password TEXT", "--version", "\"Enter password!\"",
-                             "exit status", "pdfium.dll"})
+                             "--pages LIST", "--memory", "--replace", "--password TEXT", "--version",
+                             "\"Enter password!\"", "exit status", "pdfium.dll"})
         EXPECT_TRUE(Has(run.out, word)) << word;
 }
 
