@@ -162,9 +162,9 @@ void AddNameLine(HWND dialog, const wchar_t* documentName) {
     if (GetWindowRect(dialog, &frame))
         SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + dy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    HWND line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
-                                place.left,
-                                place.top, place.right - place.left, place.bottom - place.top, dialog,
+    const DWORD style = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+    HWND line = CreateWindowExW(0, L"STATIC", L"", style, place.left, place.top, place.right - place.left,
+                                place.bottom - place.top, dialog,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PASSWORD_NAME)), g_moduleHandle,
                                 nullptr);
     if (!line) return;
