@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -475,6 +476,45 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheDpiSetting) {
             EXPECT_TRUE(Has(run.err, "three_pages000.bmp: the page has no pixels at the current dpi setting (" + named))
                 << run.err;
             EXPECT_TRUE(testenv::FilesIn(dest.path()).empty());
+        }
+    }
+    DeleteFileW(testenv::PrivateSettingsPath().c_str());
+}
+
+// A page that the engine cannot read is listed without pixels too; under a
+// dpi setting that gives pages of usual size pixels, the host does not blame
+// the setting but the page. Under a setting that gives none, it names that.
+TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheDpiSetting) {
+    const std::wstring doc = Fixture(L"pages_unloadable.pdf");  // page 2 is no page
+    const char* const kPage = "no pixels, and not for the dpi setting (";
+    const char* const kSetting = "no pixels at the current dpi setting (";
+    struct Case {
+        const char* settings;  // nullptr: no settings file
+        const char* message;
+    } cases[] = {
+        {nullptr, kPage},
+        {"[UserSetting]\r\ndpi=72\r\n", kPage},
+        {"[UserSetting]\r\ndpi=2400\r\n", kPage},
+        {"[UserSetting]\r\ndpi=0\r\n", kSetting},
+    };
+    for (const Case& c : cases) {
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());
+        if (c.settings) {
+            ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), c.settings, strlen(c.settings)));
+        }
+        const std::string label = c.settings ? c.settings : "no settings";
+        HostRun list = Host({L"list", doc});
+        EXPECT_EQ(list.status, 0u) << label;
+        EXPECT_TRUE(Has(list.err, std::string(" of 2 pages ha")) && Has(list.err, c.message)) << label << "\n" << list.err;
+        for (bool memory : {false, true}) {
+            testenv::ScratchDir dest;
+            std::vector<std::wstring> args = {L"extract", doc, dest.path(), L"--pages", L"2"};
+            if (memory) args.push_back(L"--memory");
+            HostRun run = Host(args);
+            EXPECT_EQ(run.status, 1u) << label;
+            EXPECT_TRUE(Has(run.err, std::string("pages_unloadable001.bmp: the page has ") + c.message))
+                << label << "\n" << run.err;
+            EXPECT_TRUE(testenv::FilesIn(dest.path()).empty()) << label;
         }
     }
     DeleteFileW(testenv::PrivateSettingsPath().c_str());
