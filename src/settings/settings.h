@@ -1,23 +1,25 @@
 // The settings file beside the module (same name, extension .ini):
 // [UserSetting] dpi=<scale, default 300>, fast=<1 keeps documents open> and
-// [SystemSetting] pw=<remembered password>.
-// Read on every use, never cached.
+// [SystemSetting] pw=<the password confirmed last in the prompt>,
+// pw01 ... pw16=<earlier passwords that opened a document, latest first>.
+// Read on every use, never cached. Read and written as wide text, so the file
+// is found wherever the module lives; the file keeps its own encoding.
 #pragma once
 #include <windows.h>
 
-constexpr int kPasswordCapacity = 260;  // at most 259 bytes and the terminator
+constexpr int kPasswordCapacity = 260;  // at most 259 characters and the terminator
 
-// A narrow password in a fixed buffer, wiped when it goes out of scope.
+// A password in a fixed buffer, wiped when it goes out of scope.
 struct Password {
-    char text[kPasswordCapacity] = {};
+    wchar_t text[kPasswordCapacity] = {};
     Password() = default;
     Password(const Password&) = delete;
     Password& operator=(const Password&) = delete;
     ~Password() { SecureZeroMemory(text, sizeof text); }
 };
 
-// Writes the narrow settings path into path (MAX_PATH chars); false if it cannot be formed.
-bool SettingsFilePath(char* path);
+// Writes the settings path into path (MAX_PATH wide chars); false if it cannot be formed.
+bool SettingsFilePath(wchar_t* path);
 unsigned ReadDpi();
 // [UserSetting] fast: true only for the value 1 (documents kept open between
 // requests); absent, 0 or anything else is the ordinary mode.
@@ -31,5 +33,22 @@ struct UserSettings {
     bool fast = false;
 };
 UserSettings ReadUserSettings();
-void ReadRememberedPassword(Password& out);      // empty when none is remembered
-void StoreRememberedPassword(const char* password);  // failures are not reported
+
+// [SystemSetting] pw: the password confirmed last in the prompt.
+void ReadRememberedPassword(Password& out);             // empty when none is remembered
+void StoreRememberedPassword(const wchar_t* password);  // failures are not reported
+
+// [SystemSetting] pw01 ... pw16: passwords that opened a document, the latest
+// first, tried after pw so that a mistyped password loses none of them.
+constexpr int kKeptPasswordCount = 16;
+struct KeptPasswords {
+    Password password[kKeptPasswordCount];
+    int count = 0;
+};
+// The kept passwords in their order, pw01 first; keys that hold none (lines
+// removed by hand) are passed over.
+void ReadKeptPasswords(KeptPasswords& out);
+// password has just opened a document: it goes to the front of the list (pw01),
+// the others move down, and the 17th is dropped. Nothing is written when it
+// is at the front already. Failures are not reported.
+void KeepOpeningPassword(const wchar_t* password);

@@ -1,4 +1,4 @@
-// Opening a working copy: no password, the remembered one, then the prompt.
+// Opening a working copy: no password, the remembered one, the kept ones, then the prompt.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE(driver.typedAll());
         EXPECT_FALSE(driver.forced());
     }
-    bool SettingsExist() const { return testenv::FileExists(testenv::Widen(settings_)); }
+    bool SettingsExist() const { return testenv::FileExists(settings_); }
 };
 
 TEST_F(OpenDocumentTest, UnprotectedDocumentOpensWithoutTouchingTheSettings) {
@@ -70,7 +70,7 @@ TEST_F(OpenDocumentTest, DamagedFileNeverReachesPasswordOrPrompt) {
 TEST_F(OpenDocumentTest, RememberedPasswordOpensWithoutAPrompt) {
     for (const wchar_t* name : kProtected) {
         SCOPED_TRACE(testenv::Narrow(name));
-        StoreRememberedPassword("secret");
+        StoreRememberedPassword(L"secret");
         Opened opened;
         Open(testenv::Fixture(name), 1, opened);
         ASSERT_TRUE(opened.document);
@@ -79,17 +79,17 @@ TEST_F(OpenDocumentTest, RememberedPasswordOpensWithoutAPrompt) {
 }
 
 TEST_F(OpenDocumentTest, PlainPasswordTypedIntoTheFileOpens) {
-    ASSERT_TRUE(WritePrivateProfileStringA("SystemSetting", "pw", "secret", settings_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"SystemSetting", L"pw", L"secret", settings_.c_str()));
     Opened opened;
     Open(testenv::Fixture(L"protected_aes256.pdf"), 0, opened);
     EXPECT_TRUE(opened.document);
 }
 
 TEST_F(OpenDocumentTest, WithoutThePromptAProtectedDocumentGivesNullAndError4) {
-    for (const char* remembered : {static_cast<const char*>(nullptr), "wrong"}) {
+    for (const wchar_t* remembered : {static_cast<const wchar_t*>(nullptr), L"wrong"}) {
         for (const wchar_t* name : kProtected) {
             SCOPED_TRACE(testenv::Narrow(name));
-            DeleteFileA(settings_.c_str());
+            DeleteFileW(settings_.c_str());
             if (remembered) StoreRememberedPassword(remembered);
             Opened opened;
             Open(testenv::Fixture(name), 0, opened);
@@ -102,7 +102,8 @@ TEST_F(OpenDocumentTest, WithoutThePromptAProtectedDocumentGivesNullAndError4) {
 TEST_F(OpenDocumentTest, ConfirmedPasswordOpensAndIsRemembered) {
     for (const wchar_t* name : kProtected) {
         SCOPED_TRACE(testenv::Narrow(name));
-        StoreRememberedPassword("earlier");
+        DeleteFileW(settings_.c_str());
+        StoreRememberedPassword(L"earlier");
         {
             Opened opened;
             Open(testenv::Fixture(name), 1, opened, {{Answer::Enter, "secret"}}, 1);
@@ -131,7 +132,7 @@ TEST_F(OpenDocumentTest, WrongTypedPasswordFailsAfterOnePrompt) {
 
 TEST_F(OpenDocumentTest, CancelledPromptGivesNullAndKeepsTheRememberedPassword) {
     for (Answer answer : {Answer::Escape, Answer::CancelButton, Answer::CloseBox}) {
-        StoreRememberedPassword("earlier");
+        StoreRememberedPassword(L"earlier");
         Opened opened;
         Open(testenv::Fixture(L"protected_aes256.pdf"), 1, opened, {{answer, "secret"}}, 1);
         EXPECT_FALSE(opened.document);
@@ -140,10 +141,10 @@ TEST_F(OpenDocumentTest, CancelledPromptGivesNullAndKeepsTheRememberedPassword) 
 }
 
 TEST_F(OpenDocumentTest, TypedPasswordOpensEvenWhenTheSettingsCannotBeWritten) {
-    ASSERT_TRUE(WritePrivateProfileStringA("SystemSetting", "pw", "earlier", settings_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"SystemSetting", L"pw", L"earlier", settings_.c_str()));
     {
         // Held open without sharing, the file can be neither read nor written.
-        win::UniqueFile held(CreateFileA(settings_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        win::UniqueFile held(CreateFileW(settings_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
         Opened opened;
         Open(testenv::Fixture(L"protected_aes256.pdf"), 1, opened, {{Answer::Enter, "secret"}}, 1);
@@ -168,7 +169,7 @@ protected:
         OpenDocumentTest::TearDown();
     }
     void OpensThere(const wchar_t* expected) {
-        StoreRememberedPassword("secret");
+        StoreRememberedPassword(L"secret");
         for (const wchar_t* name : {L"three_pages.pdf", L"protected_aes256.pdf", L"protected_rc4.pdf"}) {
             SCOPED_TRACE(testenv::Narrow(name));
             Opened opened;
