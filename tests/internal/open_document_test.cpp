@@ -90,7 +90,12 @@ TEST_F(OpenDocumentTest, WithoutThePromptAProtectedDocumentGivesNullAndError4) {
         for (const wchar_t* name : kProtected) {
             SCOPED_TRACE(testenv::Narrow(name));
             DeleteFileW(settings_.c_str());
-            if (remembered) StoreRememberedPassword(remembered);
+            if (remembered) {
+                // Kept passwords that do not open it either: the last error is still the engine's.
+                StoreRememberedPassword(remembered);
+                KeepOpeningPassword(L"also wrong");
+                KeepOpeningPassword(remembered);
+            }
             Opened opened;
             Open(testenv::Fixture(name), 0, opened);
             EXPECT_FALSE(opened.document);

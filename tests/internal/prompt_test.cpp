@@ -158,7 +158,8 @@ protected:
 
 TEST_F(Prompt, ConfirmingStoresTheTextAndHandsItBack) {
     for (Answer answer : {Answer::Enter, Answer::OkButton}) {
-        for (const char* text : {"secret", ""}) {
+        // Any text, also letters outside the ANSI code page ("пароль").
+        for (const char* text : {"secret", "", "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c"}) {
             SCOPED_TRACE(text);
             StoreRememberedPassword(L"earlier");
             PromptOutcome = 0;
@@ -192,7 +193,7 @@ TEST_F(Prompt, EveryWayOfCancellingKeepsTheRememberedPassword) {
     }
 }
 
-TEST_F(Prompt, OnlyTheFirst259BytesOfALongerTextAreTaken) {
+TEST_F(Prompt, OnlyTheFirst259CharactersOfALongerTextAreTaken) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + i % 26);
     Password typed;
