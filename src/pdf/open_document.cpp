@@ -50,22 +50,33 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
 
     // The password confirmed last, then the earlier ones that opened a
-    // document. Both are read before the next load: nothing but the reading of
-    // its error may follow a load, since the engine keeps it in the thread's
-    // last error, where the probe looks for it.
+    // document, each unprotected only when its turn comes. The engine keeps
+    // its error in the thread's last error, where the probe looks for it after
+    // a failed opening: only a load or the reading of its error may follow a load.
     Password remembered;
     ReadRememberedPassword(remembered);
     KeptPasswords kept;
-    ReadKeptPasswords(kept);
+    kept.Read();
     if (FPDF_DOCUMENT document = LoadWithPassword(source, remembered.text)) return Opened(document, remembered);
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
-    for (int i = 0; i < kept.count; ++i) {
-        const Password& password = kept.password[i];
-        if (wcscmp(password.text, remembered.text) == 0) continue;  // tried already
+    bool lastWasLoad = true;
+    for (int i = 0; i < kept.count(); ++i) {
+        Password password;
+        kept.Get(i, password);
+        lastWasLoad = false;
+        if (!password.text[0] || wcscmp(password.text, remembered.text) == 0) continue;  // none, or tried already
         if (FPDF_DOCUMENT document = LoadWithPassword(source, password.text)) return Opened(document, password);
         if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
+        lastWasLoad = true;
     }
-    if (!promptAllowed) return nullptr;
+    if (!promptAllowed) {
+        // Passwords passed over after the last load: that load is made again,
+        // so that its error is the last one once more.
+        if (!lastWasLoad) {
+            if (FPDF_DOCUMENT document = LoadWithPassword(source, remembered.text)) FPDF_CloseDocument(document);
+        }
+        return nullptr;
+    }
 
     // The prompt stores what was confirmed and also hands it back here, so the
     // last load tries the typed text even when the settings file is read-only.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "plugin/module.h"
 #include "win/handles.h"
@@ -51,6 +52,12 @@ public:
         size_ = 0;
     }
     bool empty() const { return !memory_; }
+    // Hands the memory over (the new owner wipes it); size receives its bytes.
+    win::UniqueLocal Release(DWORD* size) {
+        *size = size_;
+        size_ = 0;
+        return std::move(memory_);
+    }
     char* chars() const { return memory_.as<char>(); }
     wchar_t* wide() const { return memory_.as<wchar_t>(); }
     BYTE* bytes() const { return memory_.as<BYTE>(); }
@@ -315,14 +322,30 @@ void StoreRememberedPassword(const wchar_t* password) {
     if (ProtectedValue(password, value)) WritePrivateProfileStringW(kSystemSection, kPasswordKey, value.wide(), path);
 }
 
-void ReadKeptPasswords(KeptPasswords& out) {
-    out.count = 0;
+void KeptPasswords::Read() {
+    Clear();
     for (int i = 0; i < kKeptPasswordCount; ++i) {
         wchar_t key[8];
         KeptKey(i, key);
-        Password& next = out.password[out.count];
-        if (ReadPassword(key, next) && next.text[0]) ++out.count;
+        SecretBuffer value;
+        if (!ReadValue(key, value) || !value.wide()[0]) continue;
+        stored_[count_] = value.Release(&sizes_[count_]);
+        ++count_;
     }
+}
+
+void KeptPasswords::Get(int index, Password& out) const {
+    out.text[0] = L'\0';
+    if (index >= 0 && index < count_) PasswordFromValue(stored_[index].as<wchar_t>(), out);
+}
+
+void KeptPasswords::Clear() {
+    for (int i = 0; i < count_; ++i) {
+        SecureZeroMemory(stored_[i].get(), sizes_[i]);
+        stored_[i].reset();
+        sizes_[i] = 0;
+    }
+    count_ = 0;
 }
 
 void KeepOpeningPassword(const wchar_t* password) {

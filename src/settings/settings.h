@@ -7,6 +7,8 @@
 #pragma once
 #include <windows.h>
 
+#include "win/handles.h"
+
 constexpr int kPasswordCapacity = 260;  // at most 259 characters and the terminator
 
 // A password in a fixed buffer, wiped when it goes out of scope.
@@ -41,13 +43,29 @@ void StoreRememberedPassword(const wchar_t* password);  // failures are not repo
 // [SystemSetting] pw01 ... pw16: passwords that opened a document, the latest
 // first, tried after pw so that a mistyped password loses none of them.
 constexpr int kKeptPasswordCount = 16;
-struct KeptPasswords {
-    Password password[kKeptPasswordCount];
-    int count = 0;
+
+// The kept passwords in their order, pw01 first, as stored; keys that hold
+// none (lines removed by hand) are passed over. Reading them is cheap: each is
+// unprotected only when Get asks for it.
+class KeptPasswords {
+public:
+    KeptPasswords() = default;
+    KeptPasswords(const KeptPasswords&) = delete;
+    KeptPasswords& operator=(const KeptPasswords&) = delete;
+    ~KeptPasswords() { Clear(); }
+
+    void Read();
+    int count() const { return count_; }
+    // The index-th of them; empty when it cannot be unprotected.
+    void Get(int index, Password& out) const;
+
+private:
+    void Clear();
+    win::UniqueLocal stored_[kKeptPasswordCount];  // wide text, as in the file
+    DWORD sizes_[kKeptPasswordCount] = {};         // bytes, for wiping
+    int count_ = 0;
 };
-// The kept passwords in their order, pw01 first; keys that hold none (lines
-// removed by hand) are passed over.
-void ReadKeptPasswords(KeptPasswords& out);
+
 // password has just opened a document: it goes to the front of the list (pw01),
 // the others move down, and the 17th is dropped. Nothing is written when it
 // is at the front already. Failures are not reported.

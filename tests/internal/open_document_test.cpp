@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
@@ -86,21 +87,54 @@ TEST_F(OpenDocumentTest, PlainPasswordTypedIntoTheFileOpens) {
 }
 
 TEST_F(OpenDocumentTest, WithoutThePromptAProtectedDocumentGivesNullAndError4) {
-    for (const wchar_t* remembered : {static_cast<const wchar_t*>(nullptr), L"wrong"}) {
+    // The remembered password, and kept ones (latest first) that do not open it
+    // either; the one that is also the remembered password is not tried again.
+    struct Case {
+        const wchar_t* remembered;  // null: no settings file
+        std::vector<const wchar_t*> kept;
+    } cases[] = {
+        {nullptr, {}},
+        {L"wrong", {}},
+        {L"wrong", {L"wrong", L"also wrong"}},
+        {L"wrong", {L"also wrong", L"wrong"}},
+    };
+    for (const Case& c : cases) {
         for (const wchar_t* name : kProtected) {
-            SCOPED_TRACE(testenv::Narrow(name));
+            SCOPED_TRACE(testenv::Narrow(name) + ", " + std::to_string(c.kept.size()) + " kept");
             DeleteFileW(settings_.c_str());
-            if (remembered) {
-                // Kept passwords that do not open it either: the last error is still the engine's.
-                StoreRememberedPassword(remembered);
-                KeepOpeningPassword(L"also wrong");
-                KeepOpeningPassword(remembered);
-            }
+            if (c.remembered) StoreRememberedPassword(c.remembered);
+            for (auto kept = c.kept.rbegin(); kept != c.kept.rend(); ++kept) KeepOpeningPassword(*kept);
             Opened opened;
             Open(testenv::Fixture(name), 0, opened);
             EXPECT_FALSE(opened.document);
-            EXPECT_EQ(opened.error, FPDF_ERR_PASSWORD);
+            EXPECT_EQ(opened.error, FPDF_ERR_PASSWORD) << "the engine's last error was lost";
         }
+    }
+}
+
+// Kept passwords are tried after the remembered one; the one that opens the
+// document goes to the front, and the remembered one stays as it was.
+TEST_F(OpenDocumentTest, AKeptPasswordOpensWithoutAPromptAndMovesToTheFront) {
+    for (const wchar_t* name : kProtected) {
+        SCOPED_TRACE(testenv::Narrow(name));
+        DeleteFileW(settings_.c_str());
+        StoreRememberedPassword(L"mistyped");
+        for (const wchar_t* kept : {L"third", L"secret", L"first"}) KeepOpeningPassword(kept);
+        for (int promptAllowed : {0, 1}) {
+            Opened opened;
+            Open(testenv::Fixture(name), promptAllowed, opened);
+            ASSERT_TRUE(opened.document);
+        }
+        KeptPasswords kept;
+        kept.Read();
+        ASSERT_EQ(kept.count(), 3);
+        const wchar_t* const order[] = {L"secret", L"first", L"third"};
+        for (int i = 0; i < 3; ++i) {
+            Password password;
+            kept.Get(i, password);
+            EXPECT_STREQ(password.text, order[i]);
+        }
+        EXPECT_EQ(Remembered(), "mistyped");
     }
 }
 

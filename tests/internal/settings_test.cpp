@@ -28,9 +28,13 @@ std::wstring Remembered() {
 // The kept passwords, pw01 first.
 std::vector<std::wstring> Kept() {
     KeptPasswords kept;
-    ReadKeptPasswords(kept);
+    kept.Read();
     std::vector<std::wstring> list;
-    for (int i = 0; i < kept.count; ++i) list.push_back(kept.password[i].text);
+    for (int i = 0; i < kept.count(); ++i) {
+        Password password;
+        kept.Get(i, password);
+        if (password.text[0]) list.push_back(password.text);
+    }
     return list;
 }
 
