@@ -3,12 +3,10 @@
 #include <windows.h>
 
 #include "settings/settings.h"
-#include "settings/wide_settings_path.h"
 
 namespace {
 
 constexpr wchar_t kSystemSection[] = L"SystemSetting";
-constexpr int kEarlierPasswords = 16;
 constexpr DWORD kKeyListCapacity = 4096;
 
 // The key names of [SystemSetting], each ended by a zero and the list by one
@@ -19,16 +17,11 @@ bool ReadKeyNames(const wchar_t* path, wchar_t* names) {
 }
 
 // The password keys by name: pw, then pw01 to pw16.
-void PasswordKey(int index, wchar_t* key) {
-    if (index == 0) {
+void PasswordKey(int index, wchar_t (&key)[8]) {
+    if (index == 0)
         lstrcpynW(key, L"pw", 8);
-        return;
-    }
-    key[0] = L'p';
-    key[1] = L'w';
-    key[2] = static_cast<wchar_t>(L'0' + index / 10);
-    key[3] = static_cast<wchar_t>(L'0' + index % 10);
-    key[4] = L'\0';
+    else
+        wsprintfW(key, L"pw%02d", index);
 }
 
 bool Listed(const wchar_t* names, const wchar_t* key) {
@@ -40,10 +33,10 @@ bool Listed(const wchar_t* names, const wchar_t* key) {
 // Calls f(path, key) for each password key the file holds; false without a path.
 template <class F> bool ForEachPasswordKey(F f) {
     wchar_t path[MAX_PATH];
-    if (!WideSettingsFilePath(path) || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
+    if (!SettingsFilePath(path) || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
     wchar_t names[kKeyListCapacity];
     const bool complete = ReadKeyNames(path, names);
-    for (int i = 0; i <= kEarlierPasswords; ++i) {
+    for (int i = 0; i <= kKeptPasswordCount; ++i) {
         wchar_t key[8];
         PasswordKey(i, key);
         // A list cut short is taken to hold every key.

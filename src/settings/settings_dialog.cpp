@@ -5,7 +5,6 @@
 #include "plugin/result_codes.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
-#include "settings/wide_settings_path.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ void MarkForgotten(HWND dialog, SettingsState* state) {
 // [UserSetting], and the password keys gone when they were to be forgotten.
 int Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     wchar_t path[MAX_PATH];
-    if (!WideSettingsFilePath(path)) return kResultWriteError;
+    if (!SettingsFilePath(path)) return kResultWriteError;
     wchar_t dpiText[16];
     wsprintfW(dpiText, L"%u", dpi);
     const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
