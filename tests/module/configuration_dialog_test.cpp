@@ -329,6 +329,49 @@ TEST_F(ConfigurationDialog, ForgetRemovesEveryRememberedPasswordOnOk) {
     EXPECT_EQ(Value(L"UserSetting", L"dpi"), L"200");
 }
 
+// A module in a folder named outside the ANSI code page shows and writes the
+// settings file beside it, and forgets the passwords kept there.
+TEST_F(ConfigurationDialog, BesideAModuleInAFolderOfAnyName) {
+    testenv::ScratchDir root;
+    const std::wstring folder = root / L"\u043c\u043e\u0434 \u65e5\u672c";  // мод 日本
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring module = testenv::PutModuleInto(folder);
+    ASSERT_FALSE(module.empty());
+    const std::wstring ini = folder + L"\\morvane.ini";
+    const std::string settings = "[UserSetting]\r\ndpi=150\r\n[SystemSetting]\r\npw=secret\r\npw01=older\r\n";
+    ASSERT_TRUE(testenv::WriteFileBytes(ini, settings.data(), settings.size()));
+    // The suite's copy is let go, so that the loader takes this one.
+    api.Unload();
+    PluginApi other;
+    ASSERT_TRUE(other.Load(module.c_str())) << GetLastError();
+    wchar_t loaded[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(other.module, loaded, MAX_PATH), 0u);
+    ASSERT_EQ(lstrcmpiW(loaded, module.c_str()), 0) << "another copy of the module answered";
+    ASSERT_NE(other.ConfigurationDlg, nullptr);
+    Shown shown;
+    DialogDriver driver(GetCurrentThreadId(), [&](HWND dialog) {
+        shown = Read(dialog);
+        Perform(dialog, {L"600", 1, true, DialogEnd::kOk});
+    });
+    EXPECT_EQ(other.ConfigurationDlg(nullptr, 1), 0);
+    other.Unload();
+    ASSERT_TRUE(testenv::LoadPrivateModule(api, "")) << GetLastError();
+    EXPECT_EQ(driver.dialogs(), 1);
+    EXPECT_EQ(shown.dpi, L"150");
+    EXPECT_TRUE(shown.forgetEnabled);
+    wchar_t value[64];
+    GetPrivateProfileStringW(L"UserSetting", L"dpi", L"", value, 64, ini.c_str());
+    EXPECT_STREQ(value, L"600");
+    GetPrivateProfileStringW(L"UserSetting", L"fast", L"", value, 64, ini.c_str());
+    EXPECT_STREQ(value, L"1");
+    for (const wchar_t* key : {L"pw", L"pw01"}) {
+        GetPrivateProfileStringW(L"SystemSetting", key, L"<none>", value, 64, ini.c_str());
+        EXPECT_STREQ(value, L"<none>");
+    }
+    const std::vector<unsigned char> bytes = testenv::ReadFileBytes(ini);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find('\0'), std::string::npos) << "no longer an ANSI file";
+}
+
 // OK when the settings file cannot be written (here a folder holds its name).
 TEST_F(ConfigurationDialog, OkThatCannotWriteGivesTheWriteError) {
     const std::wstring path = testenv::PrivateSettingsPath();
