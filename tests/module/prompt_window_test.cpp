@@ -158,7 +158,7 @@ TEST_F(PromptWindow, LongNamesAreShortenedInTheMiddle) {
     }
 }
 
-// The designed prompt with the name line above the edit box: nothing overlaps
+// The prompt of the template with the name line above the edit box: nothing overlaps
 // and everything lies inside the dialog.
 TEST_F(PromptWindow, TheNameLineSitsAboveTheEditBox) {
     Seen seen = ListProtected(L"report.pdf");
