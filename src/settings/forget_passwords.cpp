@@ -1,6 +1,7 @@
 // Forgetting the remembered passwords: [SystemSetting] pw, the password
 // confirmed last, and pw01 ... pw16, the earlier ones that opened a document.
 #include <windows.h>
+#include <shlwapi.h>
 
 #include "settings/settings.h"
 
@@ -21,7 +22,7 @@ void PasswordKey(int index, wchar_t (&key)[8]) {
     if (index == 0)
         lstrcpynW(key, L"pw", 8);
     else
-        wsprintfW(key, L"pw%02d", index);
+        wnsprintfW(key, 8, L"pw%02d", index);
 }
 
 bool Listed(const wchar_t* names, const wchar_t* key) {

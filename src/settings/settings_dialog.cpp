@@ -1,6 +1,8 @@
 // This file is UTF-8.
 #include "settings/settings_dialog.h"
 
+#include <shlwapi.h>
+
 #include "pages/page_geometry.h"
 #include "plugin/result_codes.h"
 #include "settings/module_dialog.h"
@@ -12,6 +14,7 @@ constexpr wchar_t kUserSection[] = L"UserSetting";
 constexpr double kLetterWidth = 612, kLetterHeight = 792;  // points
 constexpr int kDpiDigits = 10;                              // 4294967295
 constexpr int kLineCapacity = 160;
+constexpr int kNumberCapacity = 32;
 
 // What the dialog holds between its messages.
 struct SettingsState {
@@ -42,16 +45,16 @@ const Labels kJapanese = {
 const Labels& CurrentLabels() { return JapaneseInterface() ? kJapanese : kEnglish; }
 
 // dpi × 72 / 300 = dpi × 0.24, exactly: the whole part and up to two decimals.
-void PixelsPerInch(unsigned dpi, wchar_t* text) {
+void PixelsPerInch(unsigned dpi, wchar_t (&text)[kNumberCapacity]) {
     const unsigned long long hundredths = static_cast<unsigned long long>(dpi) * 24;
     const unsigned whole = static_cast<unsigned>(hundredths / 100);  // below 2^30
     const unsigned fraction = static_cast<unsigned>(hundredths % 100);
     if (fraction == 0)
-        wsprintfW(text, L"%u", whole);
+        wnsprintfW(text, kNumberCapacity, L"%u", whole);
     else if (fraction % 10 == 0)
-        wsprintfW(text, L"%u.%u", whole, fraction / 10);
+        wnsprintfW(text, kNumberCapacity, L"%u.%u", whole, fraction / 10);
     else
-        wsprintfW(text, L"%u.%02u", whole, fraction);
+        wnsprintfW(text, kNumberCapacity, L"%u.%02u", whole, fraction);
 }
 
 // Decimal digits only, within 32 bits.
@@ -65,6 +68,27 @@ bool ParseDpi(const wchar_t* text, unsigned* dpi) {
     if (digits == 0 || value > 0xFFFFFFFFull) return false;
     *dpi = static_cast<unsigned>(value);
     return true;
+}
+
+// The line under the dpi field for a dpi text (as typed): the pixels per inch
+// it gives and the size in pixels of a Letter page, or why it gives no page.
+// False when the text is no dpi the dialog takes.
+bool DescribeDpi(const wchar_t* text, unsigned* dpi, wchar_t* line, int capacity) {
+    const Labels& labels = CurrentLabels();
+    PageGeometry letter;
+    unsigned value = 0;
+    const bool usable = ParseDpi(text, &value) && (letter = MeasurePage(kLetterWidth, kLetterHeight, value)).renderable;
+    wchar_t formatted[kLineCapacity];
+    if (usable) {
+        wchar_t ppi[kNumberCapacity];
+        PixelsPerInch(value, ppi);
+        wnsprintfW(formatted, kLineCapacity, labels.size, ppi, letter.width, letter.height);
+        *dpi = value;
+    } else {
+        lstrcpynW(formatted, labels.noPicture, kLineCapacity);
+    }
+    lstrcpynW(line, formatted, capacity);
+    return usable;
 }
 
 bool ReadDpiField(HWND dialog, unsigned* dpi, wchar_t* line) {
@@ -108,8 +132,8 @@ void MarkForgotten(HWND dialog, SettingsState* state) {
 int Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     wchar_t path[MAX_PATH];
     if (!SettingsFilePath(path)) return kResultWriteError;
-    wchar_t dpiText[16];
-    wsprintfW(dpiText, L"%u", dpi);
+    wchar_t dpiText[kNumberCapacity];
+    wnsprintfW(dpiText, kNumberCapacity, L"%u", dpi);
     const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
     bool written = WritePrivateProfileStringW(kUserSection, L"dpi", dpiText, path) != FALSE;
     written = WritePrivateProfileStringW(kUserSection, L"fast", fast ? L"1" : L"0", path) != FALSE && written;
@@ -161,24 +185,6 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 }  // namespace
-
-bool DescribeDpi(const wchar_t* text, unsigned* dpi, wchar_t* line, int capacity) {
-    const Labels& labels = CurrentLabels();
-    PageGeometry letter;
-    unsigned value = 0;
-    const bool usable = ParseDpi(text, &value) && (letter = MeasurePage(kLetterWidth, kLetterHeight, value)).renderable;
-    wchar_t formatted[kLineCapacity];
-    if (usable) {
-        wchar_t ppi[32];
-        PixelsPerInch(value, ppi);
-        wsprintfW(formatted, labels.size, ppi, letter.width, letter.height);
-        *dpi = value;
-    } else {
-        lstrcpynW(formatted, labels.noPicture, kLineCapacity);
-    }
-    lstrcpynW(line, formatted, capacity);
-    return usable;
-}
 
 int ShowSettingsDialog(HWND parent) {
     if (parent && !IsWindow(parent)) parent = nullptr;

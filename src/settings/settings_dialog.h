@@ -18,9 +18,4 @@
 // window). 0 when it was confirmed and everything written, or cancelled; 9
 // when the settings file could not be written; 4 when it could not be shown.
 int ShowSettingsDialog(HWND parent);
-
-// The line under the dpi field for a dpi text (as typed): the pixels per inch
-// it gives and the size in pixels of a Letter page, or why it gives no page.
-// False when the text is no dpi the dialog takes.
-bool DescribeDpi(const wchar_t* text, unsigned* dpi, wchar_t* line, int capacity);
 #endif
