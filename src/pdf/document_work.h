@@ -1,14 +1,18 @@
 // The start that every piece of document work shares: take the document lock,
-// make a working copy, open it, count its pages. The probe, the listing and
+// remove the copies that processes now gone left behind, open the source once
+// by handle, make a working copy from that handle, open it, count its pages. The probe, the listing and
 // the renderer differ only in whether the prompt may be shown, in the result a
 // failed copy gives, and in when the working folder is removed.
 //
 // In fast mode the document is served from the kept documents when its source
-// is unchanged, and a document opened here is kept for the next request.
+// is unchanged, and a document opened here is kept for the next request. A
+// source of 4 GiB or more, which the engine's read callback cannot address,
+// goes the ordinary way, decided before anything is copied.
 #pragma once
 #include "pdf/document_lock.h"
 #include "pdf/kept_documents.h"
 #include "pdf/pdfium.h"
+#include "pdf/source_file.h"
 #include "pdf/working_copy.h"
 #include "win/handles.h"
 
@@ -55,12 +59,11 @@ public:
     CopyTime ReadCopyTime(FILETIME* written) const;
 
 private:
-    int BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& kind, const SourceStamp& stamp);
+    int BeginKept(const wchar_t* sourcePath, const SourceFile& source, const DocumentWorkKind& kind);
     int Opened();
 
     DocumentLockHold lock_;
     WorkingCopy copy_;
-    win::UniqueFile held_;      // fast mode: the copy, open with delete-on-close
     ScopedDocument document_;
     KeptDocument* kept_ = nullptr;  // fast mode: the document is one of the kept ones
     int pageCount_ = 0;
