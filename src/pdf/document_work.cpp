@@ -6,7 +6,6 @@
 #include "settings/settings.h"
 
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
-    folderRemoval_ = kind.folderRemoval;
     UserSettings settings = ReadUserSettings();
     fast_ = settings.fast;
     fastDpi_ = settings.dpi;
@@ -19,7 +18,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
-    if (folderRemoval_ == FolderRemoval::kEveryPath) copy_.RemoveFolderOnExit();
+    copy_.RemoveFolderOnExit();
     document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_));
     return Opened();
 }
@@ -31,7 +30,7 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const SourceFile& source,
     }
     MakeRoomForDocument();
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
-    if (folderRemoval_ == FolderRemoval::kEveryPath) copy_.RemoveFolderOnExit();
+    copy_.RemoveFolderOnExit();
     FPDF_FILEACCESS access = CopyFileAccess(copy_);
     document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_));
     int rc = Opened();
@@ -49,12 +48,7 @@ int DocumentWork::Opened() {
     }
     pageCount_ = FPDF_GetPageCount(document_.get());
     if (pageCount_ < 1) return kResultNotHandled;
-    if (folderRemoval_ == FolderRemoval::kOncePaged) copy_.RemoveFolderOnExit();
     return kResultSuccess;
-}
-
-void DocumentWork::Succeeded() {
-    if (folderRemoval_ == FolderRemoval::kOnSuccess) copy_.RemoveFolderOnExit();
 }
 
 CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
