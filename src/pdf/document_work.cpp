@@ -14,7 +14,8 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder);
 
     SourceFile source;
-    if (!source.Open(sourcePath)) return kind.noCopyResult;
+    // Only fast mode needs to know the file again at the next request.
+    if (!source.Open(sourcePath, fast_ ? SourceFile::kIdentity : SourceFile::kSizeAndTimes)) return kind.noCopyResult;
     if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;

@@ -9,8 +9,9 @@
 // One state of one file: the file itself (volume and file index) and what
 // any write to it changes (size, last-write time, change time).
 struct FileIdentity {
-    DWORD volume = 0;
-    ULONGLONG index = 0;
+    ULONGLONG volume = 0;
+    ULONGLONG index = 0;       // the file id: its low and high halves
+    ULONGLONG indexHigh = 0;
     ULONGLONG size = 0;
     FILETIME lastWrite = {};
     LONGLONG changeTime = 0;
@@ -25,8 +26,11 @@ public:
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
 
-    // False when the file cannot be opened or examined, or is a folder.
-    bool Open(const wchar_t* path);
+    // False when the file cannot be opened or examined, or is a folder. The
+    // file's id (volume and index) is read only when asked for: the system
+    // may have to ask the volume for it, which costs more than the rest.
+    enum Reading { kSizeAndTimes, kIdentity };
+    bool Open(const wchar_t* path, Reading reading = kIdentity);
     HANDLE handle() const { return file_.get(); }
     const FileIdentity& identity() const { return identity_; }
 

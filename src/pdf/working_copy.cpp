@@ -10,7 +10,17 @@ constexpr wchar_t kCopyPattern[] = L"temp*.pdf";
 // whenever it finds it empty; each time that happens between our making the
 // folder and our claiming a name, the folder is made again, this many times at most.
 constexpr int kFolderRemakes = 16;
+// The copy goes through a block of at most 1 MiB, and no larger than the
+// source needs: the system may touch the whole of a read's buffer first.
 constexpr DWORD kCopyBlock = 1u << 20;
+constexpr DWORD kSmallestBlock = 64u << 10;
+
+DWORD BlockFor(ULONGLONG size) {
+    if (size >= kCopyBlock) return kCopyBlock;
+    DWORD block = kSmallestBlock;
+    while (block < size) block *= 2;
+    return block;
+}
 
 bool Fits(const wchar_t* folder, const wchar_t* name) {
     return lstrlenW(folder) + 1 + lstrlenW(name) < kPathCapacity;
@@ -52,9 +62,11 @@ HANDLE ClaimName(const wchar_t* folder, wchar_t* copy, DWORD access, DWORD share
 }
 
 // Copies from source, from its start, until its end or limit bytes, through
-// positioned reads that leave the source handle's own position alone.
-bool CopyContent(HANDLE source, HANDLE target, ULONGLONG limit, ULONGLONG* copied) {
-    void* block = VirtualAlloc(nullptr, kCopyBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+// positioned reads that leave the source handle's own position alone. size is
+// the source's size as its handle told it, which chooses the block.
+bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
+    const DWORD blockSize = BlockFor(size);
+    void* block = VirtualAlloc(nullptr, blockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!block) return false;
     ULONGLONG done = 0;
     bool whole = true;
@@ -62,7 +74,7 @@ bool CopyContent(HANDLE source, HANDLE target, ULONGLONG limit, ULONGLONG* copie
         OVERLAPPED at = {};
         at.Offset = static_cast<DWORD>(done);
         at.OffsetHigh = static_cast<DWORD>(done >> 32);
-        DWORD want = limit - done < kCopyBlock ? static_cast<DWORD>(limit - done) : kCopyBlock;
+        DWORD want = limit - done < blockSize ? static_cast<DWORD>(limit - done) : blockSize;
         DWORD got = 0;
         if (!ReadFile(source, block, want, &got, &at)) {
             whole = GetLastError() == ERROR_HANDLE_EOF;
@@ -160,7 +172,7 @@ bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
         win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                        FILE_FLAG_DELETE_ON_CLOSE));
         if (!copy.valid()) return false;
-        if (!CopyContent(source.handle(), copy.get(), identity.size, &size_)) return false;
+        if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) return false;
         SetFileTime(copy.get(), nullptr, nullptr, &identity.lastWrite);
         hold_ = static_cast<win::UniqueFile&&>(copy);
         return true;
@@ -170,7 +182,7 @@ bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
     // reading alongside it (it shares writing, so our handle does not stop it).
     win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0));
     if (!copy.valid()) return false;
-    if (!CopyContent(source.handle(), copy.get(), ~0ull, &size_)) {
+    if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) {
         copy.reset();
         DeleteFileW(copy_);
         return false;

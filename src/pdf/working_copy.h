@@ -23,11 +23,10 @@ constexpr int kCopyNameLimit = 100000;
 enum class EngineReads {
     // Through the copy's own handle (the engine's read callback): the copy is
     // opened delete-on-close, so the system deletes it when the handle closes,
-    // also when the process ends without cleaning up. It holds exactly the
-    // source's size as the source's handle told it.
+    // also when the process ends without cleaning up.
     kThroughHandle,
-    // By the copy's path: the whole source as it reads now, held open sharing
-    // reading only (the engine opens it alongside), deleted by path at the end.
+    // By the copy's path: held open sharing reading only (the engine opens it
+    // alongside), deleted by path at the end.
     kByPath,
 };
 
@@ -54,7 +53,9 @@ public:
     ~WorkingCopy() { Delete(); }
 
     // Creates the working folder when it is missing, claims the first free
-    // name and copies the source into it from the source's own handle; the
+    // name and copies the source into it from the source's own handle: the
+    // source's size as that handle told it (less if the file shrank since),
+    // so that the copy is the file whose size and identity were read. The
     // copy carries the source's last-write time. False when no copy was made
     // (nothing is left behind then; the folder, if just made, stays).
     bool Make(const SourceFile& source, EngineReads reads);
