@@ -15,8 +15,8 @@
 #include "win/handles.h"
 
 constexpr int kPathCapacity = MAX_PATH;  // 260, terminator included
-// temp00.pdf .. temp99.pdf; while all of them are in use, temp100.pdf and on.
-constexpr int kDesignedCopyNames = 100;
+// temp00.pdf .. temp99.pdf; while all of them are in use, temp100.pdf and on,
+// up to this many names in all.
 constexpr int kCopyNameLimit = 100000;
 
 // How the engine reads the copy.
