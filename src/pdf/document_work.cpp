@@ -20,7 +20,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
     copy_.RemoveFolderOnExit();
-    document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_));
+    document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_, sourcePath));
     return Opened();
 }
 
@@ -33,7 +33,7 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const SourceFile& source,
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
     copy_.RemoveFolderOnExit();
     FPDF_FILEACCESS access = CopyFileAccess(copy_);
-    document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_));
+    document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_, sourcePath));
     int rc = Opened();
     if (rc != kResultSuccess) return rc;
     kept_ = KeepDocument(sourcePath, source.identity(), static_cast<WorkingCopy&&>(copy_),

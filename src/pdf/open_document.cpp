@@ -12,10 +12,12 @@
 
 namespace {
 
-// The copy as the engine reads it: by its UTF-8 path, or through a callback.
+// The copy as the engine reads it: by its UTF-8 path, or through a callback;
+// and the name of the document it was made from, for the prompt.
 struct EngineSource {
     const char* path;
     FPDF_FILEACCESS* access;
+    const wchar_t* documentName;
 };
 
 FPDF_DOCUMENT Load(const EngineSource& source, const char* password) {
@@ -85,7 +87,7 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
     bool confirmed;
     {
         DocumentLockHold::Pause pause(lock);
-        confirmed = AskForPassword(typed);
+        confirmed = AskForPassword(typed, source.documentName);
     }
     if (!confirmed) return nullptr;
     FPDF_DOCUMENT document = LoadWithPassword(source, typed.text);
@@ -94,13 +96,15 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
 
 }  // namespace
 
-FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock) {
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock,
+                           const wchar_t* documentName) {
     if (!copyPath) return nullptr;
     char path[kEnginePathCapacity];
     if (!EnginePath(copyPath, path)) return nullptr;
-    return Open({path, nullptr}, promptAllowed, lock);
+    return Open({path, nullptr, documentName}, promptAllowed, lock);
 }
 
-FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock) {
-    return Open({nullptr, access}, promptAllowed, lock);
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock,
+                               const wchar_t* documentName) {
+    return Open({nullptr, access, documentName}, promptAllowed, lock);
 }

@@ -26,6 +26,11 @@ unsigned ReadDpi();
 // [UserSetting] fast: true only for the value 1 (documents kept open between
 // requests); absent, 0 or anything else is the ordinary mode.
 bool ReadFastMode();
+// [SystemSetting] pw and pw01 ... pw16: whether the file holds any of them,
+// and removing every one of them (the rest of the file stays as it is).
+// Failures are not reported; AnyRememberedPassword tells afterwards.
+bool AnyRememberedPassword();
+void ForgetRememberedPasswords();
 
 // Both values of [UserSetting] from one read of the file, each as its own
 // reader above takes it. Reading the file is the dearest part of a request

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morvane_version.h"
 #include "support/test_env.h"
 
 namespace {
@@ -68,8 +69,8 @@ TEST_F(HostCli, HelpExplainsEveryCommandAndOption) {
     HostRun run = Host({L"--help"});
     EXPECT_EQ(run.status, 0u);
     for (const char* word : {"info", "check FILE", "list FILE", "extract FILE [DEST]", "--plugin PATH", "--narrow",
-                             "--pages LIST", "--memory", "--replace", "--password TEXT", "\"Enter password!\"",
-                             "exit status", "pdfium.dll"})
+                             "--pages LIST", "--memory", "--replace", "--password TEXT", "--version",
+                             "\"Enter password!\"", "exit status", "pdfium.dll"})
         EXPECT_TRUE(Has(run.out, word)) << word;
 }
 
@@ -124,6 +125,23 @@ TEST_F(HostCli, InfoInBothWidths) {
         EXPECT_TRUE(Has(run.out, "GetFileW")) << run.out;
         EXPECT_FALSE(Has(run.out, "missing")) << run.out;
     }
+}
+
+// --version names the host's version; info names the plug-in's, from the
+// plug-in file's version resource, and its optional settings entry.
+TEST_F(HostCli, VersionsOfTheHostAndThePlugin) {
+    const std::string version = MORVANE_VERSION_TEXT, engine = MORVANE_ENGINE_TEXT;
+    HostRun run = Host({L"--version"});
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.out, "morvane-host " + version + " (morvane " + version + ", " + engine + ")\r\n") << run.out;
+
+    run = Host({L"info"});
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_TRUE(Has(run.out, "\nversion    " + version + " (" + engine + ")\r\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, " ConfigurationDlg")) << run.out;
+    // A plug-in without a version resource says so.
+    run = Host({L"--plugin", testenv::BinDir() + L"pdfium.dll", L"info"}, L"", false);
+    EXPECT_FALSE(Has(run.out, "version    " + version)) << run.out;
 }
 
 // A plug-in file that is missing, not a DLL, a DLL without the entry points,

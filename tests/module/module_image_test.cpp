@@ -49,6 +49,7 @@ TEST_F(ModuleImage, IsA64BitDllExportingExactlyTheInterface) {
     const std::set<std::string> expected = {
         "GetPluginInfo",   "GetPluginInfoW",  "IsSupported", "IsSupportedW", "GetArchiveInfo",
         "GetArchiveInfoW", "GetFileInfo",     "GetFileInfoW", "GetFile",      "GetFileW",
+        "ConfigurationDlg",
     };
     EXPECT_EQ(exported, expected);
     for (const std::string& name : expected)
@@ -57,7 +58,7 @@ TEST_F(ModuleImage, IsA64BitDllExportingExactlyTheInterface) {
 
 TEST_F(ModuleImage, ImportsOnlyTheEngineAndSystemDlls) {
     const std::set<std::string> allowed = {"pdfium.dll", "kernel32.dll", "user32.dll", "shlwapi.dll",
-                                           "crypt32.dll", "advapi32.dll", "msvcrt.dll"};
+                                           "crypt32.dll", "advapi32.dll", "msvcrt.dll", "gdi32.dll"};
     const auto& d = image.dir(IMAGE_DIRECTORY_ENTRY_IMPORT);
     ASSERT_NE(d.Size, 0u);
     std::vector<std::string> imported;
