@@ -8,6 +8,14 @@ if(NOT MORVANE_BUILD_X86)
   return()
 endif()
 
+# Its engine is checked here, at the first configure, as this build's own is:
+# the x86 build itself is configured only when it is first built.
+set(MORVANE_X86_PDFIUM_DIR ${CMAKE_SOURCE_DIR}/third_party/pdfium-x86 CACHE PATH "Folder holding pdfium.dll of the x86 build")
+if(NOT EXISTS ${MORVANE_X86_PDFIUM_DIR}/pdfium.dll)
+  # One line (the leading space keeps CMake from wrapping it).
+  message(FATAL_ERROR " pdfium.dll is not in ${MORVANE_X86_PDFIUM_DIR}: run ./scripts/setup.sh first, which fetches it (or configure with -DMORVANE_BUILD_X86=OFF)")
+endif()
+
 include(ExternalProject)
 set(MORVANE_X86_BUILD_DIR ${CMAKE_BINARY_DIR}/x86)
 ExternalProject_Add(morvane_x86
@@ -18,6 +26,7 @@ ExternalProject_Add(morvane_x86
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-i686.cmake
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DBUILD_TESTING=${BUILD_TESTING}
+    -DMORVANE_PDFIUM_DIR=${MORVANE_X86_PDFIUM_DIR}
     -DMORVANE_OTHER_MODULE=${MORVANE_OUT}/${MORVANE_MODULE_FILE}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""

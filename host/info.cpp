@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "console.h"
 #include "paths.h"
+#include "version_info.h"
 
 int RunInfo(const PluginApi& api, const Options& options, const std::wstring& pluginPath) {
     if (!options.operands.empty()) {
@@ -16,6 +17,11 @@ int RunInfo(const PluginApi& api, const Options& options, const std::wstring& pl
         return kExitFailed;
     }
     out::Line(stdout, out::Format(L"%-10ls %ls", L"plug-in", pluginPath.c_str()));
+    // The plug-in file's version resource: its version and, for morvane, the engine's.
+    const FileVersion version = ReadFileVersion(pluginPath);
+    std::wstring versionText = version.present ? version.version : L"none (the plug-in has no version resource)";
+    if (!version.comments.empty()) versionText += L" (" + version.comments + L")";
+    out::Line(stdout, out::Format(L"%-10ls ", L"version") + versionText);
     static const wchar_t* const kLabels[] = {L"interface", L"name", L"pattern", L"type"};
     for (int i = 0; i < 4; ++i) {
         std::wstring text;
@@ -42,6 +48,8 @@ int RunInfo(const PluginApi& api, const Options& options, const std::wstring& pl
         std::wstring& into = e.present ? offered : missing;
         into += (into.empty() ? L"" : L" ") + std::wstring(e.name);
     }
+    // The settings dialog is an optional entry: named when offered, never missing.
+    if (api.ConfigurationDlg) offered += L" ConfigurationDlg";
     out::Line(stdout, out::Format(L"%-10ls ", L"entries") + offered);
     if (!missing.empty()) out::Line(stdout, out::Format(L"%-10ls ", L"missing") + missing);
     return kExitOk;

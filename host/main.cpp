@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "morvane_version.h"
 #include "console.h"
 #include "machine.h"
 #include "options.h"
@@ -32,6 +33,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (options.help || options.command == L"help") {
         out::Write(stdout, UsageText());
+        return kExitOk;
+    }
+    if (options.version) {
+        out::Line(stdout, L"morvane-host " MORVANE_VERSION_WIDE L" (morvane " MORVANE_VERSION_WIDE L", " MORVANE_ENGINE_WIDE L")");
         return kExitOk;
     }
     if (options.command.empty()) {

@@ -22,6 +22,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& erro
                 optionsEnd = true;
             } else if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
                 options.help = true;
+            } else if (arg == L"--version") {
+                options.version = true;
             } else if (arg == L"--plugin") {
                 if (!value(options.plugin)) return false;
             } else if (arg == L"--narrow") {
@@ -82,6 +84,7 @@ const wchar_t* UsageText() {
            L"  --password TEXT      answer the plug-in's password prompt with TEXT; the\n"
            L"                       plug-in remembers it in its morvane.ini, as it does a\n"
            L"                       typed password\n"
+           L"  --version            the host's version (info shows the plug-in's)\n"
            L"  --help               this text\n"
            L"\n"
            L"Options may come before or after the command and its arguments; after --,\n"

@@ -13,6 +13,7 @@ struct Options {
     bool passwordGiven = false;
     std::wstring password;               // answers the plug-in's password prompt
     bool help = false;
+    bool version = false;                // --version: the host's version
     std::wstring command;
     std::vector<std::wstring> operands;  // after the command
 };

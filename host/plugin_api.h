@@ -61,6 +61,7 @@ typedef int(WINAPI* GetArchiveInfoWFn)(LPCWSTR buf, LONG_PTR len, unsigned flag,
 typedef int(WINAPI* GetFileInfoFn)(LPCSTR buf, LONG_PTR len, LPCSTR filename, unsigned flag, HostEntryA* lpInfo);
 typedef int(WINAPI* GetFileInfoWFn)(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned flag, HostEntryW* lpInfo);
 typedef int(WINAPI* GetFileFn)(LPCSTR src, LONG_PTR len, LPSTR dest, unsigned flag, ProgressCallback cb, LONG_PTR lData);
+typedef int(WINAPI* ConfigurationDlgFn)(HWND parent, int fnc);
 typedef int(WINAPI* GetFileWFn)(LPCWSTR src, LONG_PTR len, LPWSTR dest, unsigned flag, ProgressCallback cb, LONG_PTR lData);
 
 // A plug-in loaded from a path; entries it lacks are null.
@@ -76,6 +77,7 @@ struct PluginApi {
     GetFileInfoWFn GetFileInfoW = nullptr;
     GetFileFn GetFile = nullptr;
     GetFileWFn GetFileW = nullptr;
+    ConfigurationDlgFn ConfigurationDlg = nullptr;  // optional: settings and about box
 
     // Loads the plug-in as a viewer does: its own dependencies are found by the
     // standard DLL search order (the host program's folder, then PATH).
@@ -92,6 +94,7 @@ struct PluginApi {
         Bind(GetFileInfoW, "GetFileInfoW");
         Bind(GetFile, "GetFile");
         Bind(GetFileW, "GetFileW");
+        Bind(ConfigurationDlg, "ConfigurationDlg");
         return true;
     }
     void Unload() {

@@ -50,7 +50,7 @@ void MeasurePointsUnloaded(FPDF_DOCUMENT document, int index, double* width, dou
     *height = known ? size.height : 0.0;
 }
 
-constexpr DocumentWorkKind kListing = {1, kResultReadError, FolderRemoval::kOnSuccess};
+constexpr DocumentWorkKind kListing = {1, kResultReadError};
 
 }  // namespace
 
@@ -90,7 +90,6 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
         // path, crc and the reserved bytes stay zero; so does the terminator after the last page.
     }
 
-    work.Succeeded();
     *listing = block.release();
     return kResultSuccess;
 }

@@ -3,89 +3,82 @@
 #include "plugin/archive_entry.h"
 
 struct KeptDocument {
-    wchar_t sourcePath[MAX_PATH];
-    SourceStamp stamp;
-    wchar_t folder[MAX_PATH];
-    HANDLE copy;              // delete-on-close; INVALID_HANDLE_VALUE for a free place
-    FPDF_DOCUMENT document;   // null for a free place
-    int pageCount;
-    ULONGLONG lastUse;
+    wchar_t sourcePath[MAX_PATH] = {};
+    FileIdentity identity;
+    WorkingCopy copy;          // declared before the document, which goes first
+    ScopedDocument document;   // null for a free place
+    int pageCount = 0;
+    ULONGLONG lastUse = 0;
 };
 
 namespace {
 
-// Plain data with no destructor: at process exit nothing here runs, and the
-// system closes the handles, which deletes the copies.
-KeptDocument g_kept[kKeptDocuments];
+// Never destroyed: at process exit nothing here runs (a thread the exit ended
+// may have been inside the engine), and the system closes the copies' handles,
+// which deletes them. Unload empties the table first.
+union KeptTable {
+    KeptDocument places[kKeptDocuments];
+    KeptTable() : places() {}
+    ~KeptTable() {}
+};
+KeptTable g_table;
 ULONGLONG g_uses = 0;
 bool g_anyKept = false;
 
 void Close(KeptDocument& kept) {
     if (!kept.document) return;
-    FPDF_CloseDocument(kept.document);  // before its copy goes
-    kept.document = nullptr;
-    CloseHandle(kept.copy);
-    kept.copy = INVALID_HANDLE_VALUE;
-    RemoveDirectoryW(kept.folder);      // goes only when empty
+    kept.document.reset();            // before its copy goes
+    kept.copy.RemoveFolderOnExit();   // goes only when empty
+    kept.copy = WorkingCopy();
 }
 
-bool SameStamp(const SourceStamp& a, const SourceStamp& b) {
-    return a.size == b.size && CompareFileTime(&a.lastWrite, &b.lastWrite) == 0;
-}
-
-int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-    OVERLAPPED at = {};
-    at.Offset = position;
-    DWORD got = 0;
-    return ReadFile(static_cast<HANDLE>(param), buffer, size, &got, &at) && got == size ? 1 : 0;
+KeptDocument* LeastRecentlyUsed() {
+    KeptDocument* place = nullptr;
+    for (KeptDocument& kept : g_table.places) {
+        bool better = !place || (place->document && (!kept.document || kept.lastUse < place->lastUse));
+        if (better) place = &kept;
+    }
+    return place;
 }
 
 }  // namespace
 
-bool ReadSourceStamp(const wchar_t* sourcePath, SourceStamp* stamp) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!sourcePath || !GetFileAttributesExW(sourcePath, GetFileExInfoStandard, &data)) return false;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    if (data.nFileSizeHigh != 0) return false;  // the engine's callback counts in 32 bits
-    stamp->size = data.nFileSizeLow;
-    stamp->lastWrite = data.ftLastWriteTime;
-    return true;
-}
-
-KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const SourceStamp& stamp) {
+KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity) {
     if (!g_anyKept) return nullptr;
-    for (KeptDocument& kept : g_kept) {
-        if (!kept.document || !SameName(kept.sourcePath, sourcePath)) continue;
-        if (!SameStamp(kept.stamp, stamp)) {
-            Close(kept);
-            continue;
+    KeptDocument* found = nullptr;
+    for (KeptDocument& kept : g_table.places) {
+        if (!kept.document) continue;
+        if (!found && SameState(kept.identity, identity)) {
+            found = &kept;
+        } else if (SameFile(kept.identity, identity) || SameName(kept.sourcePath, sourcePath)) {
+            Close(kept);  // an earlier state of this file, or another file at this path
         }
-        kept.lastUse = ++g_uses;
-        return &kept;
     }
-    return nullptr;
+    if (found) found->lastUse = ++g_uses;
+    return found;
 }
 
-FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document; }
+FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document.get(); }
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
-HANDLE KeptCopyHandle(const KeptDocument* kept) { return kept->copy; }
+const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
 
-KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, const wchar_t* folder,
-                           HANDLE copy, FPDF_DOCUMENT document, int pageCount) {
-    // A free place, else the one used longest ago; another thread may have kept
-    // the same file while this one waited for its password: that one goes.
-    KeptDocument* place = nullptr;
-    for (KeptDocument& kept : g_kept) {
-        if (kept.document && SameName(kept.sourcePath, sourcePath)) Close(kept);
-        bool better = !place || (place->document && (!kept.document || kept.lastUse < place->lastUse));
-        if (better) place = &kept;
-    }
+void MakeRoomForDocument() {
+    KeptDocument* place = LeastRecentlyUsed();
+    if (place->document) Close(*place);
+}
+
+KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,
+                           ScopedDocument&& document, int pageCount) {
+    // Another thread may have kept the same file while this one waited for its
+    // password: that one goes.
+    for (KeptDocument& kept : g_table.places)
+        if (kept.document && SameFile(kept.identity, identity)) Close(kept);
+    KeptDocument* place = LeastRecentlyUsed();
     Close(*place);
     lstrcpynW(place->sourcePath, sourcePath, MAX_PATH);
-    lstrcpynW(place->folder, folder, MAX_PATH);
-    place->stamp = stamp;
-    place->copy = copy;
-    place->document = document;
+    place->identity = identity;
+    place->copy = static_cast<WorkingCopy&&>(copy);
+    place->document = static_cast<ScopedDocument&&>(document);
     place->pageCount = pageCount;
     place->lastUse = ++g_uses;
     g_anyKept = true;
@@ -94,23 +87,6 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, 
 
 void CloseKeptDocuments() {
     if (!g_anyKept) return;
-    for (KeptDocument& kept : g_kept) Close(kept);
+    for (KeptDocument& kept : g_table.places) Close(kept);
     g_anyKept = false;
-}
-
-HANDLE HoldCopyOpen(const wchar_t* copyPath) {
-    // A read-only source gives a read-only copy, which cannot be opened for deletion.
-    DWORD attributes = GetFileAttributesW(copyPath);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(copyPath, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return CreateFileW(copyPath, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-}
-
-FPDF_FILEACCESS CopyFileAccess(HANDLE copy, ULONGLONG size) {
-    FPDF_FILEACCESS access = {};
-    access.m_FileLen = static_cast<unsigned long>(size);
-    access.m_GetBlock = ReadBlock;
-    access.m_Param = copy;
-    return access;
 }

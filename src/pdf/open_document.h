@@ -1,5 +1,6 @@
-// Opening a working copy: no password, then the remembered one, then (where
-// allowed) the password the user types into the prompt.
+// Opening a working copy: no password, then the remembered one, then the
+// earlier passwords that opened a document, then (where allowed) the password
+// the user types into the prompt. A password that opens it is kept.
 #pragma once
 #include "pdf/document_lock.h"
 #include "pdf/pdfium.h"
@@ -8,8 +9,12 @@
 // closes, or null; when null and the prompt was not shown, FPDF_GetLastError
 // still tells the reason of the last load. lock, when given, is the caller's
 // hold of the document lock: it is let go while the prompt waits for the user.
-FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock = nullptr);
+// documentName, when given, is the path of the document the copy was made
+// from: the prompt names it.
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock = nullptr,
+                           const wchar_t* documentName = nullptr);
 
 // The same, for a copy that the engine reads through access (the record may
 // go once this returns; what it reads from must stay until the document is closed).
-FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock);
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock,
+                               const wchar_t* documentName);

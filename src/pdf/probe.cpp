@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int kTaken = 1;
-constexpr DocumentWorkKind kProbe = {0, kTaken, FolderRemoval::kEveryPath};
+constexpr DocumentWorkKind kProbe = {0, kTaken};
 }  // namespace
 
 int ProbeDocument(const wchar_t* path, const unsigned char* header) {

@@ -25,4 +25,8 @@ int WINAPI GetFile(LPCSTR src, LONG_PTR len, LPSTR dest, unsigned int flag,
 int WINAPI GetFileW(LPCWSTR src, LONG_PTR len, LPWSTR dest, unsigned int flag,
                     SusieProgressCallback prgressCallback, LONG_PTR lData);
 
+// Settings entry: fnc 0 the about box, 1 the settings dialog, modal over
+// parent; 0 once closed, -1 for any other fnc.
+int WINAPI ConfigurationDlg(HWND parent, int fnc);
+
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #define IDD_PASSWORD 101
 #define IDC_PASSWORD_EDIT 1001
+#define IDC_PASSWORD_NAME 1002  // the line that names the document, made when it is shown
 
 #ifndef RC_INVOKED
 // 1 after the prompt was confirmed, 0 after it was cancelled or closed.
@@ -15,10 +16,13 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 struct Password;
 
-// Shows the prompt, modal, owned by the calling thread's active window, and
-// waits for the user. True only when the prompt was confirmed; typed then holds
-// the confirmed text (it is also remembered in the settings file). A prompt
-// that cannot be shown counts as cancelled. One prompt is shown at a time: a
-// second thread that needs one waits for the first to be answered.
-bool AskForPassword(Password& typed);
+// Shows the prompt, modal, owned by the calling thread's active window and
+// centred on it, in the language of the user's interface, and waits for the
+// user. documentName (a path or file name; null or empty: none) is named on a
+// line above the edit box by its file name, shortened in the middle when it
+// is too long for the line. True only when the prompt was confirmed; typed
+// then holds the confirmed text (it is also remembered in the settings file).
+// A prompt that cannot be shown counts as cancelled. One prompt is shown at a
+// time: a second thread that needs one waits for the first to be answered.
+bool AskForPassword(Password& typed, const wchar_t* documentName);
 #endif

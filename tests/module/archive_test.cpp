@@ -90,7 +90,11 @@ TEST_F(Archive, FailuresLeaveTheHostNoListing) {
         {junk, junkSize, 2},          // at the end
         {junk, junkSize - 7, 2},      // fewer than 8 bytes left
         {junk, junkSize + 1000, 2},   // beyond the end
+#ifdef _WIN64
         {junk, LONG_PTR(0x80000000), 6},  // beyond what a 32-bit seek reaches
+#else
+        {junk, LONG_PTR(0x80000000), 2},  // below zero in a 32-bit host: no file holds it
+#endif
         {testenv::Fixture(L""), 0, 6},    // a folder
     };
     for (const Case& c : cases) {
@@ -105,10 +109,16 @@ TEST_F(Archive, HeaderAtAnOffsetListsTheWholeFile) {
     std::vector<HostEntryW> records = List(junk, 100);
     ASSERT_EQ(records.size(), 4u);
     EXPECT_STREQ(records[2].filename, L"after_junk002.bmp");
-    // Only the low 32 bits of len are the offset.
+    // An offset beyond what a file can hold is not cut to its low bits: beyond
+    // 32 bits in a 64-bit host, below zero (from 2^31 up) in a 32-bit one.
+#ifdef _WIN64
+    const LONG_PTR beyond = LONG_PTR(0x500000064ll);
+#else
+    const LONG_PTR beyond = LONG_PTR(0x80000064);
+#endif
     int rc = -99;
-    EXPECT_EQ(List(junk, LONG_PTR(0x500000064ll), &rc).size(), 4u);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(List(junk, beyond, &rc).size(), 0u);
+    EXPECT_EQ(rc, 2);
 }
 
 TEST_F(Archive, FlagOtherThanAFileOnDiskChangesNothing) {

@@ -20,7 +20,7 @@ struct Image {
 class ModuleImage : public ::testing::Test {
 protected:
     void SetUp() override {
-        image.module = LoadLibraryW(testenv::ModulePath().c_str());
+        image.module = LoadLibraryW(testenv::PrivateModuleCopy().c_str());
         ASSERT_NE(image.module, nullptr) << GetLastError();
         auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.module);
         image.nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.base() + dos->e_lfanew);
@@ -55,6 +55,7 @@ TEST_F(ModuleImage, IsADllOfItsArchitectureExportingExactlyTheInterface) {
     const std::set<std::string> expected = {
         "GetPluginInfo",   "GetPluginInfoW",  "IsSupported", "IsSupportedW", "GetArchiveInfo",
         "GetArchiveInfoW", "GetFileInfo",     "GetFileInfoW", "GetFile",      "GetFileW",
+        "ConfigurationDlg",
     };
     EXPECT_EQ(exported, expected);
     for (const std::string& name : expected)
@@ -63,7 +64,7 @@ TEST_F(ModuleImage, IsADllOfItsArchitectureExportingExactlyTheInterface) {
 
 TEST_F(ModuleImage, ImportsOnlyTheEngineAndSystemDlls) {
     const std::set<std::string> allowed = {"pdfium.dll", "kernel32.dll", "user32.dll", "shlwapi.dll",
-                                           "crypt32.dll", "advapi32.dll", "msvcrt.dll"};
+                                           "crypt32.dll", "advapi32.dll", "msvcrt.dll", "gdi32.dll"};
     const auto& d = image.dir(IMAGE_DIRECTORY_ENTRY_IMPORT);
     ASSERT_NE(d.Size, 0u);
     std::vector<std::string> imported;

@@ -8,6 +8,8 @@
 # its architecture: from the host's own folder by default, and from a copy of
 # the host in another folder by its path (info, list, check and extract of the
 # bundled sample). Each host refuses the other architecture's module, saying so.
+# Every text file has Windows line ends, and the commands the guides give work
+# as written in either folder.
 set -euo pipefail
 build=$1
 name=$2
@@ -95,15 +97,29 @@ cmp -s "$dir/x86/pdfium.dll" "$build/x86/bin/pdfium.dll" || fail "x86/pdfium.dll
 for arch in x64 x86; do
   tr -d '\r' <"$dir/$arch/morvane.ini" | grep -q '^dpi=300$' || fail "$arch/morvane.ini has no dpi setting"
 done
-# README.txt is for Notepad: Windows line ends, the files, where they go, and
-# which of the two to pick.
-[ "$(grep -c $'\r$' "$dir/README.txt")" = "$(wc -l <"$dir/README.txt")" ] || fail "README.txt has Unix line ends"
+# Every text file, ours and the engine's notices, is for Notepad: Windows line
+# ends only. Only the binaries and the sample document are not text.
+python3 - "$dir" <<'PY' || fail "text files without Windows line ends"
+import os, sys
+bad = []
+for folder, _, names in os.walk(sys.argv[1]):
+    for name in names:
+        if name.endswith((".sph", ".spi", ".dll", ".exe", ".pdf")):
+            continue
+        data = open(os.path.join(folder, name), "rb").read()
+        rest = data.replace(b"\r\n", b"")
+        if b"\n" in rest or b"\r" in rest:
+            bad.append(os.path.relpath(os.path.join(folder, name), sys.argv[1]))
+if bad:
+    sys.exit("not CRLF: " + " ".join(sorted(bad)))
+PY
+# README.txt: the files, where they go, and which of the two to pick.
 for phrase in morvane.sph morvane.spi pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane' \
               'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'not interchangeable'; do
   tr '\r\n' '  ' <"$dir/README.txt" | sed 's/  */ /g' | grep -qF -- "$phrase" || fail "README.txt does not mention $phrase"
 done
 for phrase in 'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'needs the engine of its own architecture beside it'; do
-  tr '\n' ' ' <"$dir/user-guide.md" | sed 's/\*\*//g; s/  */ /g' | grep -qF -- "$phrase" ||
+  tr '\r\n' '  ' <"$dir/user-guide.md" | sed 's/\*\*//g; s/  */ /g' | grep -qF -- "$phrase" ||
     fail "user-guide.md does not say: $phrase"
 done
 
@@ -146,4 +162,23 @@ for pair in "x64 x86/morvane.spi" "x86 x64/morvane.sph"; do
   fi
   grep -q "it is not built for this host" "$work/wrong.txt" || fail "the $arch host does not say why $module does not load: $(cat "$work/wrong.txt")"
 done
-echo "zip_test: $name.zip works from a fresh folder for both architectures"
+
+# The commands the guide and README.txt give work as written, in the x64 and
+# in the x86 folder of the zip, unpacked afresh for each (a command prompt
+# opened there).
+examples=$({ grep -h '^morvane-host ' "$dir/user-guide.md"; grep -h '^ *morvane-host ' "$dir/README.txt"; } |
+  tr -d '\r' | sed 's/^ *//')
+[ "$(grep -c . <<<"$examples")" -ge 3 ] || fail "the guides give fewer examples than expected: $examples"
+n=0
+while IFS= read -r example; do
+  read -r -a words <<<"${example#morvane-host }"
+  for arch in x64 x86; do
+    n=$((n + 1))
+    unzip -q "$zip" -d "$work/example$n"
+    copy="$work/example$n/$name/$arch"
+    (cd "$copy" && "$build/wine-run" "$copy/morvane-host.exe" "${words[@]}") </dev/null >"$work/example.txt" 2>&1 ||
+      fail "the example \"$example\" fails from the unpacked $arch folder: $(cat "$work/example.txt")"
+    rm -rf "$work/example$n"
+  done
+done <<<"$examples"
+echo "zip_test: $name.zip works from a fresh folder for both architectures, and the $((n / 2)) examples of its guides as written in each"

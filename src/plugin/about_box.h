@@ -1,0 +1,13 @@
+// The about box a host opens from its plug-in settings: what the module is,
+// its version and the engine's.
+#pragma once
+#include <windows.h>
+
+#define IDD_ABOUT 103
+#define IDC_ABOUT_TEXT 1201
+
+#ifndef RC_INVOKED
+// Shows it, modal, over parent (null, or not a window: over no window).
+// 0 once it is closed; 4 when it could not be shown.
+int ShowAboutBox(HWND parent);
+#endif

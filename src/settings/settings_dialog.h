@@ -1,0 +1,21 @@
+// The settings dialog a host opens from its plug-in settings: the dpi setting
+// (with the pixels per inch and the size of a Letter page it gives), fast
+// mode, and forgetting the remembered passwords. OK writes the settings file
+// as a hand edit would; Cancel writes nothing.
+#pragma once
+#include <windows.h>
+
+#define IDD_SETTINGS 102
+#define IDC_SETTINGS_DPI 1101
+#define IDC_SETTINGS_SIZE 1102
+#define IDC_SETTINGS_FAST 1103
+#define IDC_SETTINGS_FAST_COST 1104
+#define IDC_SETTINGS_FORGET 1105
+#define IDC_SETTINGS_FORGET_STATE 1106
+
+#ifndef RC_INVOKED
+// Shows the dialog, modal, over parent (null, or not a window: over no
+// window). 0 when it was confirmed and everything written, or cancelled; 9
+// when the settings file could not be written; 4 when it could not be shown.
+int ShowSettingsDialog(HWND parent);
+#endif
