@@ -3,10 +3,11 @@
 #include "pdf/open_document.h"
 #include "plugin/result_codes.h"
 #include "settings/settings.h"
+#include "settings/settings_snapshot.h"
 
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     folderRemoval_ = kind.folderRemoval;
-    UserSettings settings = ReadUserSettings();
+    UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
     fastDpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
@@ -68,6 +69,14 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
         copy = opened.get();
     }
     return GetFileTime(copy, nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
+}
+
+HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const {
+    return kept_ ? CopyKeptListing(kept_, sourcePath, dpi) : nullptr;
+}
+
+void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+    if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
 }
 
 unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }

@@ -51,6 +51,11 @@ public:
     // The dpi setting for this piece of work: in fast mode as it was read
     // together with the mode, otherwise read now.
     unsigned Dpi() const;
+    // Fast mode, the document kept: the listing built from it before for
+    // this source path at this dpi (a new block the caller owns), else null.
+    HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const;
+    // Fast mode, the document kept: a copy of listing is kept with it.
+    void RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
 

@@ -1,5 +1,7 @@
 #include "pdf/kept_documents.h"
 
+#include <cstring>
+
 #include "plugin/archive_entry.h"
 
 struct KeptDocument {
@@ -10,6 +12,11 @@ struct KeptDocument {
     FPDF_DOCUMENT document;   // null for a free place
     int pageCount;
     ULONGLONG lastUse;
+    // The last listing built from this document: for this exact source path
+    // (member names come from it) at this dpi. Null when none.
+    HLOCAL listing;
+    wchar_t listingPath[MAX_PATH];
+    unsigned listingDpi;
 };
 
 namespace {
@@ -20,7 +27,21 @@ KeptDocument g_kept[kKeptDocuments];
 ULONGLONG g_uses = 0;
 bool g_anyKept = false;
 
+void ForgetListing(KeptDocument& kept) {
+    if (kept.listing) LocalFree(kept.listing);
+    kept.listing = nullptr;
+}
+
+// A copy of block (fixed local memory) of the same size, or null.
+HLOCAL CopyBlock(HLOCAL block) {
+    SIZE_T size = LocalSize(block);
+    HLOCAL copy = LocalAlloc(LMEM_FIXED, size);
+    if (copy) memcpy(copy, block, size);
+    return copy;
+}
+
 void Close(KeptDocument& kept) {
+    ForgetListing(kept);
     if (!kept.document) return;
     FPDF_CloseDocument(kept.document);  // before its copy goes
     kept.document = nullptr;
@@ -64,6 +85,19 @@ KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const SourceStamp& sta
         return &kept;
     }
     return nullptr;
+}
+
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
+    if (!kept->listing || kept->listingDpi != dpi || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
+    return CopyBlock(kept->listing);
+}
+
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+    ForgetListing(*kept);
+    if (lstrlenW(sourcePath) >= MAX_PATH) return;  // cut short, it would name another file
+    kept->listing = CopyBlock(listing);
+    lstrcpynW(kept->listingPath, sourcePath, MAX_PATH);
+    kept->listingDpi = dpi;
 }
 
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document; }

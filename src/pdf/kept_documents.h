@@ -32,6 +32,15 @@ FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 HANDLE KeptCopyHandle(const KeptDocument* kept);
 
+// The listing built last from this kept document for exactly this source path
+// (compared letter for letter: the member names are made from it) at this
+// dpi, as a new block of fixed local memory that the caller owns; null when
+// there is none or no memory for the copy. A listing depends on nothing else
+// once the document is known to be the same file in the same state.
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi);
+// Keeps a copy of listing (left the caller's) in place of the one before.
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+
 // Keeps an open document: copy is the delete-on-close handle of its working
 // copy (in folder), which the engine reads through. Evicts the least recently
 // used document when all places are taken. The store owns both from here on.
