@@ -40,7 +40,10 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& k
     document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_));
     int rc = Opened();
     if (rc != kResultSuccess) return rc;
-    kept_ = KeepDocument(sourcePath, stamp, copy_.folder(), held_.release(), document_.release(), pageCount_);
+    // Too large to keep: read the same way, and closed at the end of this work.
+    if (!MakeRoomToKeep(static_cast<ULONGLONG>(size.QuadPart), copy_.folder())) return kResultSuccess;
+    kept_ = KeepDocument(sourcePath, stamp, copy_.folder(), held_.release(), static_cast<ULONGLONG>(size.QuadPart),
+                         document_.release(), pageCount_);
     return kResultSuccess;
 }
 

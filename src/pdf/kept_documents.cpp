@@ -9,6 +9,7 @@ struct KeptDocument {
     SourceStamp stamp;
     wchar_t folder[MAX_PATH];
     HANDLE copy;              // delete-on-close; INVALID_HANDLE_VALUE for a free place
+    ULONGLONG copySize;
     FPDF_DOCUMENT document;   // null for a free place
     int pageCount;
     ULONGLONG lastUse;
@@ -54,11 +55,16 @@ bool SameStamp(const SourceStamp& a, const SourceStamp& b) {
     return a.size == b.size && CompareFileTime(&a.lastWrite, &b.lastWrite) == 0;
 }
 
+// A seek and a plain read: under Wine a read that carries its offset costs
+// about 80 us, thirty times a seek and a read. The engine reads only under the
+// document lock, so nothing moves the file pointer between the two.
 int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-    OVERLAPPED at = {};
-    at.Offset = position;
+    HANDLE copy = static_cast<HANDLE>(param);
+    LARGE_INTEGER at;
+    at.QuadPart = position;
     DWORD got = 0;
-    return ReadFile(static_cast<HANDLE>(param), buffer, size, &got, &at) && got == size ? 1 : 0;
+    if (!SetFilePointerEx(copy, at, nullptr, FILE_BEGIN)) return 0;
+    return ReadFile(copy, buffer, size, &got, nullptr) && got == size ? 1 : 0;
 }
 
 }  // namespace
@@ -104,8 +110,32 @@ FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->docume
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 HANDLE KeptCopyHandle(const KeptDocument* kept) { return kept->copy; }
 
+bool MakeRoomToKeep(ULONGLONG copySize, const wchar_t* folder) {
+    // The space that would be free without any kept copy and without this one.
+    ULARGE_INTEGER free = {};
+    if (!GetDiskFreeSpaceExW(folder, &free, nullptr, nullptr)) return false;
+    ULONGLONG space = free.QuadPart + copySize;
+    for (const KeptDocument& kept : g_kept)
+        if (kept.document) space += kept.copySize;
+    ULONGLONG limit = space / 4 < kKeptBytes ? space / 4 : kKeptBytes;
+    if (copySize > limit) return false;
+    for (;;) {
+        ULONGLONG used = 0;
+        int count = 0;
+        KeptDocument* oldest = nullptr;
+        for (KeptDocument& kept : g_kept) {
+            if (!kept.document) continue;
+            used += kept.copySize;
+            ++count;
+            if (!oldest || kept.lastUse < oldest->lastUse) oldest = &kept;
+        }
+        if (count < kKeptDocuments && used + copySize <= limit) return true;
+        Close(*oldest);
+    }
+}
+
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, const wchar_t* folder,
-                           HANDLE copy, FPDF_DOCUMENT document, int pageCount) {
+                           HANDLE copy, ULONGLONG copySize, FPDF_DOCUMENT document, int pageCount) {
     // A free place, else the one used longest ago; another thread may have kept
     // the same file while this one waited for its password: that one goes.
     KeptDocument* place = nullptr;
@@ -119,6 +149,7 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, 
     lstrcpynW(place->folder, folder, MAX_PATH);
     place->stamp = stamp;
     place->copy = copy;
+    place->copySize = copySize;
     place->document = document;
     place->pageCount = pageCount;
     place->lastUse = ++g_uses;

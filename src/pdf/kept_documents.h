@@ -11,7 +11,12 @@
 
 #include "pdf/pdfium.h"
 
-constexpr int kKeptDocuments = 4;
+// At most this many documents are kept, and their copies together take at
+// most kKeptBytes or a quarter of the space the working folder would have
+// free without them, whichever is less; a document whose copy alone is more
+// is not kept.
+constexpr int kKeptDocuments = 16;
+constexpr ULONGLONG kKeptBytes = 2ull << 30;
 
 // What tells one state of a source file from another: a replaced or rewritten
 // file changes its size or its last-write time.
@@ -41,11 +46,17 @@ HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsi
 // Keeps a copy of listing (left the caller's) in place of the one before.
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
 
+// Makes room for a copy of copySize bytes in folder (the copy already made
+// there): closes the documents used longest ago until one more place is free
+// and the copies together stay within the limit. False, with nothing closed,
+// when the copy alone is over the limit: the document is not to be kept.
+bool MakeRoomToKeep(ULONGLONG copySize, const wchar_t* folder);
+
 // Keeps an open document: copy is the delete-on-close handle of its working
-// copy (in folder), which the engine reads through. Evicts the least recently
-// used document when all places are taken. The store owns both from here on.
+// copy (in folder, copySize bytes), which the engine reads through. Evicts the
+// least recently used document when all places are taken. The store owns both from here on.
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, const wchar_t* folder,
-                           HANDLE copy, FPDF_DOCUMENT document, int pageCount);
+                           HANDLE copy, ULONGLONG copySize, FPDF_DOCUMENT document, int pageCount);
 
 // Closes every kept document, which deletes its copy, and tries to remove the
 // working folder. Nothing to do when none is kept.
