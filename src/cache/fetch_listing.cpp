@@ -2,8 +2,10 @@
 
 #include "cache/listing_cache.h"
 #include "pages/listing.h"
+#include "pdf/document_work.h"
 #include "pdf/probe.h"
 #include "plugin/result_codes.h"
+#include "settings/settings_snapshot.h"
 #include "win/handles.h"
 
 namespace {
@@ -23,13 +25,13 @@ int ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&heade
 
 // A new listing of a file that is not cached: header at offset, probe, page
 // listing. 0 with *listing the caller's; 2, 4 or 6 with nothing built.
-int BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing) {
+int BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing, ListingOrigin* origin) {
     unsigned char header[8];
     int rc = ReadHeader(sourcePath, offset, header);
     if (rc != kResultSuccess) return rc;
     if (!ProbeDocument(sourcePath, header)) return kResultNotHandled;
     HLOCAL built = nullptr;
-    rc = BuildListing(sourcePath, &built);
+    rc = BuildListing(sourcePath, &built, origin);
     if (rc != kResultSuccess) return rc;
     *listing = static_cast<ArchiveEntryW*>(built);
     return kResultSuccess;
@@ -47,11 +49,25 @@ int FetchListing(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy
     if (cached != kNotCached) return cached;
 
     ArchiveEntryW* listing = nullptr;
-    int rc = BuildChecked(sourcePath, offset, &listing);
+    ListingOrigin origin;
+    int rc = BuildChecked(sourcePath, offset, &listing, &origin);
     if (rc != kResultSuccess) return rc;
     *listingCopy = CopyListing(listing);
-    TheListingCache().Insert(sourcePath, listing);
+    TheListingCache().Insert(sourcePath, listing, origin);
     return *listingCopy ? kResultSuccess : kResultOutOfMemory;
+}
+
+int FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy, ArchiveEntryW* entry) {
+    if (!sourcePath) return kNotCached;
+    UserSettings settings = CurrentUserSettings();
+    if (!settings.fast) return kNotCached;
+    ListingOrigin origin;
+    if (!KeptOrigin(sourcePath, settings.dpi, &origin)) return kNotCached;
+    // What a new listing would look at first: the header at offset. A
+    // failure is left to the new listing, which meets it again.
+    unsigned char header[8];
+    if (ReadHeader(sourcePath, offset, header) != kResultSuccess || !HasPdfHeader(header)) return kNotCached;
+    return TheListingCache().KeepOnly(sourcePath, origin, listingCopy, entry);
 }
 
 int FetchEntry(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry) {
@@ -60,9 +76,10 @@ int FetchEntry(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry)
     if (cached != kNotCached) return cached;
 
     ArchiveEntryW* listing = nullptr;
-    int rc = BuildChecked(sourcePath, offset, &listing);
+    ListingOrigin origin;
+    int rc = BuildChecked(sourcePath, offset, &listing, &origin);
     if (rc != kResultSuccess) return rc;
     bool found = FindMember(listing, entry);
-    TheListingCache().Insert(sourcePath, listing);
+    TheListingCache().Insert(sourcePath, listing, origin);
     return found ? kResultSuccess : kResultNotServed;
 }

@@ -54,7 +54,7 @@ constexpr DocumentWorkKind kListing = {1, kResultReadError, FolderRemoval::kOnSu
 
 }  // namespace
 
-int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
+int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* origin) {
     *listing = nullptr;
 
     // Declared in the order of acquisition, so every path closes down the other
@@ -67,6 +67,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     // Fast mode: the same file in the same state, the same path and dpi give
     // the same bytes as last time.
     if (HLOCAL again = work.ListingBuiltBefore(sourcePath, dpi)) {
+        if (origin) *origin = work.Origin();
         work.Succeeded();
         *listing = again;
         return kResultSuccess;
@@ -97,6 +98,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     }
 
     work.RememberListing(sourcePath, dpi, block.get());
+    if (origin) *origin = work.Origin();
     work.Succeeded();
     *listing = block.release();
     return kResultSuccess;

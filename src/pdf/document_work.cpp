@@ -21,6 +21,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
 }
 
 int DocumentWork::BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& kind, const SourceStamp& stamp) {
+    stamp_ = stamp;
     if ((kept_ = FindKeptDocument(sourcePath, stamp))) {
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
@@ -80,6 +81,24 @@ HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi)
 
 void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
     if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
+}
+
+ListingOrigin DocumentWork::Origin() const {
+    ListingOrigin origin;
+    origin.kept = kept_ != nullptr;
+    origin.stamp = stamp_;
+    origin.dpi = Dpi();
+    return origin;
+}
+
+bool KeptOrigin(const wchar_t* sourcePath, unsigned dpi, ListingOrigin* origin) {
+    DocumentLockHold lock;
+    SourceStamp stamp;
+    if (!ReadSourceStamp(sourcePath, &stamp) || !FindKeptDocument(sourcePath, stamp)) return false;
+    origin->kept = true;
+    origin->stamp = stamp;
+    origin->dpi = dpi;
+    return true;
 }
 
 unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }

@@ -56,6 +56,9 @@ public:
     HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const;
     // Fast mode, the document kept: a copy of listing is kept with it.
     void RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+    // What a listing built now is built from: with kept false when the
+    // document is not a kept one.
+    ListingOrigin Origin() const;
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
 
@@ -73,4 +76,11 @@ private:
     FolderRemoval folderRemoval_ = FolderRemoval::kEveryPath;
     bool fast_ = false;
     unsigned fastDpi_ = 0;
+    SourceStamp stamp_;  // fast mode: the source's state as the document was found or kept
 };
+
+// Fast mode: the origin that a listing of sourcePath built now would have
+// (the source's state and the dpi in force), when a document of the source
+// in that state is kept; false otherwise (then it would be opened anew, with
+// all that may come of it, the password prompt included). Takes the document lock.
+bool KeptOrigin(const wchar_t* sourcePath, unsigned dpi, ListingOrigin* origin);

@@ -69,6 +69,10 @@ int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsign
 
 }  // namespace
 
+bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b) {
+    return a.kept && b.kept && a.dpi == b.dpi && SameStamp(a.stamp, b.stamp);
+}
+
 bool ReadSourceStamp(const wchar_t* sourcePath, SourceStamp* stamp) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!sourcePath || !GetFileAttributesExW(sourcePath, GetFileExInfoStandard, &data)) return false;

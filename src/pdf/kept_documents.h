@@ -25,6 +25,16 @@ struct SourceStamp {
     FILETIME lastWrite = {};
 };
 
+// What a listing was built from in fast mode: a kept document of the source in
+// this state, at this dpi. A listing with no origin (built any other way) is
+// never handed out again in place of a new one.
+struct ListingOrigin {
+    bool kept = false;
+    SourceStamp stamp;
+    unsigned dpi = 0;
+};
+bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b);
+
 // False when the source cannot be examined or is too large for the engine's
 // file callback (4 GiB and more): such files go the ordinary way.
 bool ReadSourceStamp(const wchar_t* sourcePath, SourceStamp* stamp);

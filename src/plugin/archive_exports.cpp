@@ -14,11 +14,14 @@
 // On 0, *lphInf holds a copy of the listing in fixed local memory that now
 // belongs to the host, which frees it with LocalFree; on any other result it
 // is null (flag test: as the host left it). The cache keeps its own listing.
+// In fast mode an unchanged listing is not built again (FetchUnchanged).
 // With an input kind other than a file, buf is not looked at.
 extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf) {
     if (!InputIsFile(flag)) return kResultNotServed;
-    TheListingCache().Clear();
     *lphInf = nullptr;
+    int again = FetchUnchanged(buf, static_cast<uint32_t>(len), lphInf, nullptr);
+    if (again != kNotCached) return again;
+    TheListingCache().Clear();
     return FetchListing(buf, static_cast<uint32_t>(len), lphInf);
 }
 
@@ -28,12 +31,16 @@ extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int fl
 extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned int flag,
                                    ArchiveEntryW* lpInfo) {
     if (!InputIsFile(flag)) return kResultNotServed;
-    TheListingCache().Clear();
-    if (!filename) return kResultNotServed;
     constexpr size_t kField = sizeof lpInfo->filename / sizeof lpInfo->filename[0];
-    size_t length = wcsnlen(filename, kField);
-    if (length >= kField) return kResultNotServed;
+    size_t length = filename ? wcsnlen(filename, kField) : kField;
+    if (length >= kField) {
+        TheListingCache().Clear();
+        return kResultNotServed;
+    }
     wmemcpy(lpInfo->filename, filename, length + 1);
+    int again = FetchUnchanged(buf, static_cast<uint32_t>(len), nullptr, lpInfo);
+    if (again != kNotCached) return again;
+    TheListingCache().Clear();
     return FetchEntry(buf, static_cast<uint32_t>(len), lpInfo);
 }
 

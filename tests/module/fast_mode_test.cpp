@@ -313,6 +313,73 @@ TEST_F(FastMode, AListingIsBuiltAgainForAnotherSpellingScaleOrFileState) {
     }
 }
 
+// A listing or record request answered with the listing it would build anew
+// leaves the cache as a new listing would: only that listing in it. Seen from
+// outside: a member beyond the last page of another document, asked for next,
+// is -1 (that listing built by the request) and not 2 (found cached); a
+// member name not in the listing is -1 (a new listing), not 2.
+TEST_F(FastMode, AListingGivenAgainLeavesTheCacheAsANewOne) {
+    testenv::ScratchDir dir;
+    const auto bytes = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    std::vector<std::wstring> others;  // with b, enough to fill every place of the cache
+    for (int i = 0; i < 15; ++i) {
+        others.push_back(dir / (L"other" + std::to_wstring(i) + L".pdf"));
+        ASSERT_TRUE(testenv::WriteFileBytes(others.back(), bytes.data(), bytes.size()));
+    }
+    const std::wstring a = others[0], b = Fixture(L"sizes.pdf");
+    enum Op { kList, kListOffPdf, kRecord, kNoRecord, kImage, kBeyond, kAllOthers, kOthersBeyond };
+    struct Call {
+        Op op;
+        const std::wstring* path;
+    };
+    const Call calls[] = {
+        {kList, &b},   {kImage, &a}, {kList, &b},     {kBeyond, &a},     {kRecord, &b}, {kImage, &a},
+        {kRecord, &b}, {kBeyond, &a}, {kNoRecord, &b}, {kImage, &a},     {kNoRecord, &b}, {kBeyond, &a},
+        {kList, &b},   {kList, &b},   {kBeyond, &b},  {kNoRecord, &b},   {kBeyond, &b},
+        {kList, &b},   {kAllOthers, nullptr}, {kList, &b}, {kOthersBeyond, nullptr},
+        {kAllOthers, nullptr}, {kRecord, &b}, {kOthersBeyond, nullptr},
+        {kList, &b},   {kListOffPdf, &b}, {kBeyond, &b},  // the header is looked for at the offset given
+    };
+    auto run = [&](int fast) {
+        UseSettings(fast, 30);
+        std::vector<int> rcs;
+        auto image = [&](const std::wstring& path, LONG_PTR page) {
+            HLOCAL block = nullptr;
+            rcs.push_back(api.GetFileW(path.c_str(), page, reinterpret_cast<LPWSTR>(&block), 0x100, nullptr, 0));
+            if (block) LocalFree(block);
+        };
+        for (const Call& call : calls) {
+            HLOCAL block = nullptr;
+            HostEntryW record = {};
+            switch (call.op) {
+            case kList:
+            case kListOffPdf:
+                rcs.push_back(api.GetArchiveInfoW(call.path->c_str(), call.op == kList ? 0 : 1, 0, &block));
+                if (block) LocalFree(block);
+                break;
+            case kRecord:
+                rcs.push_back(api.GetFileInfoW(call.path->c_str(), 0, L"sizes001.bmp", 0, &record));
+                break;
+            case kNoRecord:
+                rcs.push_back(api.GetFileInfoW(call.path->c_str(), 0, L"sizes009.bmp", 0, &record));
+                break;
+            case kImage:
+            case kBeyond:
+                image(*call.path, call.op == kImage ? 1 : 7);
+                break;
+            case kAllOthers:
+            case kOthersBeyond:
+                for (const std::wstring& other : others) image(other, call.op == kAllOthers ? 1 : 7);
+                break;
+            }
+        }
+        return rcs;
+    };
+    std::vector<int> ordinary = run(0);
+    std::vector<int> fast = run(1);
+    EXPECT_EQ(fast, ordinary);
+}
+
 TEST_F(FastMode, KeepsSixteenDocumentsAndUnloadLeavesNoCopy) {
     testenv::ScratchDir dir;
     auto bytes = testenv::ReadFileBytes(Fixture(L"one_page.pdf"));
