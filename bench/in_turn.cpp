@@ -19,26 +19,21 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The median time of a page when docs are used in turn, one page each, for
-// cycles cycles after one unmeasured cycle; false when a page fails.
-bool InTurn(BenchContext& c, const std::vector<std::wstring>& docs, int pages, int cycles, double* median) {
-    std::vector<double> times;
+// One cycle of docs used in turn, one page each, the times appended to times
+// (when given); false when a page fails.
+bool Cycle(BenchContext& c, const std::vector<std::wstring>& docs, int page, std::vector<double>* times) {
     win::UniqueLocal image;
-    for (int cycle = -1; cycle < cycles; ++cycle) {
-        int page = cycle < 0 ? 0 : (cycle * 7) % pages;
-        for (const std::wstring& doc : docs) {
-            double t0 = Now();
-            int rc = c.plugin.Extract(doc, page, image);
-            double t = Now() - t0;
-            image.reset();
-            if (rc != 0) {
-                fprintf(stderr, "morvane-bench: in turn: GetFileW gave %d\n", rc);
-                return false;
-            }
-            if (cycle >= 0) times.push_back(t);
+    for (const std::wstring& doc : docs) {
+        double t0 = Now();
+        int rc = c.plugin.Extract(doc, page, image);
+        double t = Now() - t0;
+        image.reset();
+        if (rc != 0) {
+            fprintf(stderr, "morvane-bench: in turn: GetFileW gave %d\n", rc);
+            return false;
         }
+        if (times) times->push_back(t);
     }
-    *median = Median(times);
     return true;
 }
 
@@ -61,22 +56,20 @@ int RunDocumentsInTurn(BenchContext& c, const std::wstring& file) {
         docs.push_back(folder + L"turn" + std::to_wstring(i + 1) + L".pdf");
         if (!CopyFileW(file.c_str(), docs.back().c_str(), FALSE)) status = 1;
     }
-    const int cycles = std::max(8, 4 * c.rounds);
+    // A cycle of four in turn, then one of five, and so on, so that both see
+    // the machine alike; the median of each.
+    const int cycles = 8 * std::max(3, c.rounds);
     double four = 0, five = 0;
     if (status == 0 && c.plugin.Configure(c.dpi, true)) {
         std::vector<std::wstring> firstFour(docs.begin(), docs.begin() + 4);
-        // Interleaved: four, five, four, five, ...; the lowest median of each.
-        Best bestFour, bestFive;
-        for (int r = 0; r < c.rounds; ++r) {
-            if (!InTurn(c, firstFour, pages, cycles, &four) || !InTurn(c, docs, pages, cycles, &five)) {
-                status = 1;
-                break;
-            }
-            bestFour.Offer(four);
-            bestFive.Offer(five);
+        std::vector<double> fours, fives;
+        if (!Cycle(c, docs, 0, nullptr)) status = 1;  // each opened once, unmeasured
+        for (int cycle = 0; cycle < cycles && status == 0; ++cycle) {
+            int page = (cycle * 7) % pages;
+            if (!Cycle(c, firstFour, page, &fours) || !Cycle(c, docs, page, &fives)) status = 1;
         }
-        four = bestFour.value;
-        five = bestFive.value;
+        four = Median(fours);
+        five = Median(fives);
     } else {
         status = 1;
     }
@@ -88,8 +81,8 @@ int RunDocumentsInTurn(BenchContext& c, const std::wstring& file) {
     if (status != 0) return status;
     printf("\n== documents in turn: five copies of %s (%.1f MB), one page of each in turn, fast=1 ==\n",
            name.c_str(), megabytes);
-    printf("  a page, median of %d cycles (lowest of %d rounds): four in turn %.2f ms, five in turn %.2f ms\n", cycles,
-           c.rounds, four * 1e3, five * 1e3);
+    printf("  a page, median of %d cycles of each, interleaved: four in turn %.2f ms, five in turn %.2f ms\n", cycles,
+           four * 1e3, five * 1e3);
     c.targets.Add("five documents in turn / four in turn, a page", name, kNotMeasured, five / four, kInTurnLimit);
     fflush(stdout);
     return 0;
