@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "not_handled.h"
 #include "paths.h"
 
 namespace {
@@ -92,7 +93,7 @@ int RunCheck(const PluginApi& api, const Options& options) {
     if (byHandle >= 0 && byBuffer != byHandle) {
         out::Error(query.path + L": the two forms of the support query disagree");
     } else if (byBuffer == 0) {
-        out::Error(query.path + L": not a document this plug-in handles");
+        out::Error(query.path + L": " + NotHandledMessage(query.path, PluginTakesPdf(api)));
     } else {
         out::Error(query.path + L": the support query gave " + std::to_wstring(byBuffer));
     }

@@ -17,6 +17,8 @@ namespace {
 
 int WINAPI ProgressCallback(int, int, LONG_PTR) { return 0; }  // never cancels
 
+const wchar_t* const kAlreadyExists = L"file already exists";
+
 // The BMP length the image's own header states (bfSize), or 0.
 uint32_t StatedLength(const unsigned char* head, size_t available) {
     if (available < 6 || head[0] != 'B' || head[1] != 'M') return 0;
@@ -58,7 +60,7 @@ std::wstring WriteImage(HLOCAL image, const std::wstring& target, uint32_t& writ
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         LocalUnlock(image);
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? L"file already exists"
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? kAlreadyExists
                                                                             : L"cannot create the file: " + SystemMessage(error);
     }
     uint32_t done = 0;
@@ -110,6 +112,10 @@ std::wstring PageFailure(int code, const Member& m, const Options& options, cons
                          int promptsBefore) {
     if (prompts.shown() > promptsBefore) return CallFailure(code, prompts, promptsBefore);
     if (m.filesize <= kBmpHeadersLength) return NoPixelsMessage(options.plugin);
+    // The document was listed, so a refusal now is this page's.
+    if (code == 2)
+        return L"the plug-in cannot deliver this page: its engine could not draw it, or the document changed "
+               L"since it was listed (result code 2)";
     std::wstring message = CallFailure(code, prompts, promptsBefore);
     if (code == 4) message += L"; a smaller dpi setting makes smaller images (" + DpiSettingText(options.plugin) + L")";
     return message;
@@ -163,6 +169,12 @@ int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& 
             FullPath(options.operands.size() > 1 ? options.operands[1] : L"."), std::string()};
     if (!SourceUsable(job.source)) return kExitFailed;
     const std::wstring dest = job.dest;
+    const std::wstring blocking = FileInTheWay(dest);
+    if (!blocking.empty()) {
+        out::Error(blocking == dest ? dest + L": DEST is a file, not a folder"
+                                    : dest + L": DEST cannot be made: " + blocking + L" is a file, not a folder");
+        return kExitFailed;
+    }
     if (options.narrow ? !api.GetFile : !api.GetFileW) {
         out::Error(std::wstring(L"the plug-in does not offer ") + (options.narrow ? L"GetFile" : L"GetFileW"));
         return kExitFailed;
@@ -205,6 +217,7 @@ int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& 
     }
 
     int failures = 0;
+    int existing = 0;  // of them, pages whose file was there already
     out::Progress progress;
     for (size_t k = 0; k < chosen.size(); ++k) {
         const Member& m = members[chosen[k]];
@@ -216,7 +229,7 @@ int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& 
         uint32_t size = 0;
         const int promptsBefore = prompts.shown();
         if (options.replace ? IsFolder(target) : FileExists(target)) {
-            problem = options.replace ? L"a folder of that name is in the way" : L"file already exists";
+            problem = options.replace ? L"a folder of that name is in the way" : kAlreadyExists;
         } else if (options.memory) {
             HLOCAL image = nullptr;
             int code = Extract(job, m, true, &image);
@@ -243,11 +256,15 @@ int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& 
         } else {
             out::Error(target + L": " + problem);
             ++failures;
+            if (problem == kAlreadyExists) ++existing;
         }
     }
     if (failures) {
-        out::Error(out::Format(L"%d of %llu pages not extracted", failures,
-                               static_cast<unsigned long long>(chosen.size())));
+        std::wstring summary = out::Format(L"%d of %llu pages not extracted", failures,
+                                           static_cast<unsigned long long>(chosen.size()));
+        if (existing == 1) summary += L" (1 file already exists: give --replace to replace it)";
+        if (existing > 1) summary += out::Format(L" (%d files already exist: give --replace to replace them)", existing);
+        out::Error(summary);
         return kExitFailed;
     }
     return kExitOk;

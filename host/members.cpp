@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "not_handled.h"
 #include "paths.h"
 #include "result_messages.h"
 
@@ -70,7 +71,11 @@ int FetchMembers(const PluginApi& api, bool narrow, const std::wstring& path, st
     }
     if (code != 0) {
         if (block) LocalFree(block);  // a plug-in should leave none; never leak one
-        out::Error(path + L": " + CallFailure(code, prompts, promptsBefore));
+        // A document refused (2) without a prompt: the file may show why.
+        const bool refused = code == 2 && prompts.shown() == promptsBefore;
+        out::Error(path + L": " +
+                   (refused ? NotHandledMessage(path, PluginTakesPdf(api)) + L" (result code 2)"
+                            : CallFailure(code, prompts, promptsBefore)));
         return 1;
     }
     if (!block) {

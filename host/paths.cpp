@@ -36,6 +36,18 @@ bool MakeFolders(const std::wstring& path) {
     return CreateDirectoryW(path.c_str(), nullptr) || IsFolder(path);
 }
 
+std::wstring FileInTheWay(const std::wstring& path) {
+    for (std::wstring at = path; !at.empty();) {
+        DWORD a = GetFileAttributesW(at.c_str());
+        if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) ? std::wstring() : at;
+        size_t slash = at.find_last_of(L"\\/");
+        if (slash == std::wstring::npos || slash == 0) break;
+        at.resize(slash);
+        if (at.size() == 2 && at[1] == L':') break;  // a drive
+    }
+    return std::wstring();
+}
+
 bool ToAnsi(const std::wstring& text, std::string& ansi) {
     BOOL lossy = FALSE;
     int n = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0,

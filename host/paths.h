@@ -9,6 +9,9 @@ bool FileExists(const std::wstring& path);        // a file or folder of that na
 bool IsFolder(const std::wstring& path);
 // Makes the folder and any missing parents; true when it exists afterwards.
 bool MakeFolders(const std::wstring& path);
+// The path itself or the nearest of its parents that exists as a file, not a
+// folder, so that the folder path cannot be made; "" when there is none.
+std::wstring FileInTheWay(const std::wstring& path);
 
 // Narrow text in the calling thread's ANSI code page, as the narrow entry points
 // take it; false when some character has no form there.

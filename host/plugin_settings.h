@@ -10,5 +10,6 @@ std::wstring SettingsPathOf(const std::wstring& pluginPath);
 std::wstring DpiSettingText(const std::wstring& pluginPath);
 
 // Why pages of no pixels came out so, naming the setting; pages is what has
-// none ("the page has", "3 of 4 pages have").
+// none ("the page has", "3 of 4 pages have"). With a dpi setting under which
+// pages of usual size have pixels, the page itself is the likely cause.
 std::wstring NoPixelsMessage(const std::wstring& pluginPath, const std::wstring& pages = L"the page has");

@@ -6,7 +6,7 @@ std::wstring ResultMessage(int code) {
     switch (code) {
     case 0: return L"success";
     case -1: return L"request not served by this plug-in (not a file on disk, or no such member)";
-    case 2: return L"not a document this plug-in handles (or no such page)";
+    case 2: return L"not a document this plug-in handles";
     case 4: return L"out of memory";
     case 6: return L"file read error";
     case 9: return L"file write error (or the file already exists)";

@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
 # The main job: set-up, build, then turn a PDF into one BMP file per page in
-# out/ through the plug-in, printing its member listing first.
-#
-#   ./scripts/run.sh              the bundled sample document
-#   ./scripts/run.sh my.pdf       your own PDF
-#   ./scripts/run.sh my.pdf --pages 1-3 --memory    options for the host
-#   ./scripts/run.sh my.pdf -- --pages 1-3          the same
-#   ./scripts/run.sh locked.pdf --password secret   a protected document
+# out/ through the plug-in, printing its member listing first. The usage below
+# (./scripts/run.sh --help) says how; the arguments are checked before anything
+# is set up or built.
 #
 # The host runs under Wine; the pages it writes replace files of the same name
 # in out/, and every other file there is left alone. The plug-in's settings
@@ -14,37 +10,80 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
-outdir="${MORVANE_OUT_DIR:-$root/out}"
+outdir=$(realpath -m "${MORVANE_OUT_DIR:-$root/out}")
+
+usage() {
+  cat <<'EOF'
+usage: ./scripts/run.sh [FILE] [OPTIONS]
+
+Sets up what is missing, builds the plug-in and its command-line host, prints
+the member listing of FILE (a PDF; without one, the bundled sample) and writes
+every page through the plug-in into out/ as a BMP file (sample000.bmp, ...).
+
+  ./scripts/run.sh                          the bundled sample
+  ./scripts/run.sh ~/docs/my.pdf            your own PDF
+  ./scripts/run.sh my.pdf --pages 1-3       only pages 1 to 3
+  ./scripts/run.sh locked.pdf --password secret
+
+options (FILE may come before or after them; a -- between is allowed):
+  --pages LIST      only these pages, counted from 1: 1-3,7 or 5- (to the end)
+  --memory          the plug-in hands each image back in memory, and the host
+                    writes the file
+  --password TEXT   the password of a protected document; the plug-in
+                    remembers it in build/bin/morvane.ini
+  --narrow          go through the plug-in's narrow-character entry points
+  -h, --help        this text
+
+Pages written replace files of the same name in out/; other files there stay.
+MORVANE_OUT_DIR names another output folder, MORVANE_BUILD_DIR another build.
+EOF
+}
+mistake() { # a mistake on the command line: exit 2, as the host does
+  echo "run: $* (see ./scripts/run.sh --help)" >&2
+  exit 2
+}
 
 pdf=""
-if [ $# -gt 0 ] && [ "$1" != "--" ] && { [ "${1#-}" = "$1" ] || [ -e "$1" ]; }; then
-  [ -e "$1" ] || { echo "run: $1 does not exist" >&2; exit 1; }
-  [ ! -d "$1" ] || { echo "run: $1 is a folder, not a file: give a PDF file" >&2; exit 1; }
-  pdf=$(realpath "$1")
+list_options=()     # for the listing: the options that are not extract's own
+extract_options=()  # for the extraction: all of them
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --) ;;
+    --pages|--password)
+      [ $# -ge 2 ] || mistake "$1 needs a value"
+      extract_options+=("$1" "$2")
+      [ "$1" = --password ] && list_options+=("$1" "$2")
+      shift ;;
+    --memory|--replace) extract_options+=("$1") ;;
+    --narrow) extract_options+=("$1"); list_options+=("$1") ;;
+    *)
+      if [ "${1#-}" != "$1" ] && [ ! -e "$1" ]; then mistake "unknown option $1"; fi
+      [ -z "$pdf" ] || mistake "give one FILE, not both $pdf and $1"
+      pdf=$1 ;;
+  esac
   shift
+done
+if [ -n "$pdf" ]; then
+  [ -e "$pdf" ] || { echo "run: $pdf does not exist" >&2; exit 1; }
+  [ ! -d "$pdf" ] || { echo "run: $pdf is a folder, not a file: give a PDF file" >&2; exit 1; }
+  pdf=$(realpath "$pdf")
 fi
-[ "${1:-}" = "--" ] && shift
+if [ -e "$outdir" ] && [ ! -d "$outdir" ]; then
+  echo "run: $outdir is a file, not a folder: move it away, or name another folder with MORVANE_OUT_DIR" >&2
+  exit 1
+fi
+mkdir -p "$outdir" 2>/dev/null || {
+  echo "run: cannot make the output folder $outdir: name another one with MORVANE_OUT_DIR" >&2
+  exit 1
+}
 
-"$root/scripts/setup.sh"
 "$root/scripts/build.sh" --target morvane morvane-host sample
 [ -n "$pdf" ] || pdf="$build/bin/sample.pdf"
 
 # Wine sees the Linux root as drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# The listing takes the options that are not extract's own.
-list_options=()
-skip=0
-for arg in "$@"; do
-  if [ "$skip" = 1 ]; then skip=0; continue; fi
-  case "$arg" in
-    --pages) skip=1 ;;
-    --memory|--replace) ;;
-    *) list_options+=("$arg") ;;
-  esac
-done
-
-mkdir -p "$outdir"
 host=("$build/wine-run" "$build/bin/morvane-host.exe")
 "${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"}
-"${host[@]}" extract "$(winpath "$pdf")" "$(winpath "$outdir")" --replace "$@"
+"${host[@]}" extract "$(winpath "$pdf")" "$(winpath "$outdir")" --replace ${extract_options[@]+"${extract_options[@]}"}

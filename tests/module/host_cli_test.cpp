@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,7 @@ TEST_F(HostCli, ListFailuresNameTheResult) {
         const wchar_t* fixture;
         const char* message;
     } cases[] = {
-        {L"not_a_pdf.txt", "not a document this plug-in handles (or no such page) (result code 2)"},
+        {L"not_a_pdf.txt", "not a document this plug-in handles: the file is not a PDF (it does not begin with %PDF) (result code 2)"},
         {L"no_pages.pdf", "(result code 2)"},
         {L"no_such_file.pdf", "no_such_file.pdf: the file does not exist"},
         {L"", "fixtures: this is a folder, not a file"},
@@ -224,6 +225,49 @@ TEST_F(HostCli, ListFailuresNameTheResult) {
         EXPECT_EQ(run.status, 1u);
         EXPECT_TRUE(Has(run.err, c.message)) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// A document the plug-in refuses: the host says what it sees in the file
+// itself (nothing in it, no PDF header, or a PDF the engine refused), the same
+// way for every command, and no page is mentioned where none is involved.
+TEST_F(HostCli, RefusedDocumentsSayWhatTheFileShows) {
+    testenv::ScratchDir dir;
+    const std::vector<unsigned char> three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    ASSERT_GT(three.size(), 100u);
+    std::vector<unsigned char> damaged(three.size(), 0);
+    std::copy(three.begin(), three.begin() + 8, damaged.begin());  // the header alone is left
+    ASSERT_TRUE(testenv::WriteFileBytes(dir / L"empty.pdf", "", 0));
+    ASSERT_TRUE(testenv::WriteFileBytes(dir / L"cut.pdf", three.data(), three.size() / 2));
+    ASSERT_TRUE(testenv::WriteFileBytes(dir / L"damaged.pdf", damaged.data(), damaged.size()));
+    const char* const kEngine =
+        "not a document this plug-in handles: the PDF engine cannot open the file (it is damaged or cut short), "
+        "or it has no pages";
+    struct Case {
+        std::wstring file;
+        const char* message;
+    } cases[] = {
+        {dir / L"empty.pdf", "not a document this plug-in handles: the file is empty"},
+        {Fixture(L"not_a_pdf.txt"), "not a document this plug-in handles: the file is not a PDF (it does not begin with %PDF)"},
+        {Fixture(L"after_junk.pdf"), "not a document this plug-in handles: the file is not a PDF"},
+        {Fixture(L"lowercase_header.pdf"), "not a document this plug-in handles: the file is not a PDF"},
+        {dir / L"cut.pdf", kEngine},
+        {dir / L"damaged.pdf", kEngine},
+        {Fixture(L"short.pdf"), kEngine},
+        {Fixture(L"no_pages.pdf"), kEngine},
+    };
+    for (const Case& c : cases) {
+        for (const wchar_t* command : {L"list", L"check", L"extract"}) {
+            testenv::ScratchDir dest;
+            std::vector<std::wstring> args = {command, c.file};
+            if (args[0] == L"extract") args.push_back(dest.path());
+            HostRun run = Host(args);
+            const std::string label = testenv::Narrow(std::wstring(command) + L" " + c.file);
+            EXPECT_EQ(run.status, 1u) << label;
+            EXPECT_TRUE(Has(run.err, testenv::Narrow(c.file, CP_UTF8) + ": " + c.message)) << label << "\n" << run.err;
+            EXPECT_FALSE(Has(run.err, "such page")) << label << "\n" << run.err;
+            EXPECT_TRUE(testenv::FilesIn(dest.path()).empty()) << label;
+        }
     }
 }
 
@@ -281,7 +325,8 @@ TEST_F(HostCli, ExistingFilesAreLeftAndReported) {
         HostRun run = Host(args);
         EXPECT_EQ(run.status, 1u);
         EXPECT_TRUE(Has(run.err, "three_pages001.bmp: file already exists")) << run.err;
-        EXPECT_TRUE(Has(run.err, "1 of 3 pages not extracted")) << run.err;
+        EXPECT_TRUE(Has(run.err, "1 of 3 pages not extracted (1 file already exists: give --replace to replace it)"))
+            << run.err;
         EXPECT_EQ(testenv::ReadFileBytes(dest / L"three_pages001.bmp"), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
         EXPECT_EQ(testenv::FilesIn(dest.path()).size(), 3u);
     }
@@ -302,6 +347,46 @@ TEST_F(HostCli, ExtractFailuresNameTheResult) {
         EXPECT_EQ(run.status, 1u) << c.message;
         EXPECT_TRUE(Has(run.err, c.message)) << run.err;
         EXPECT_TRUE(testenv::FilesIn(dest.path()).empty()) << c.message;
+    }
+}
+
+// Extracting the same pages again: every page is refused, and the host says
+// how to have them replaced.
+TEST_F(HostCli, ExtractingAgainPointsToReplace) {
+    const std::wstring three = Fixture(L"three_pages.pdf");
+    testenv::ScratchDir dest;
+    ASSERT_EQ(Host({L"extract", three, dest.path(), L"--pages", L"1-2"}).status, 0u);
+    HostRun again = Host({L"extract", three, dest.path(), L"--pages", L"1-2"});
+    EXPECT_EQ(again.status, 1u);
+    EXPECT_TRUE(Has(again.err, "2 of 2 pages not extracted (2 files already exist: give --replace to replace them)"))
+        << again.err;
+    EXPECT_EQ(Host({L"extract", three, dest.path(), L"--pages", L"1-2", L"--replace"}).status, 0u);
+}
+
+// A DEST that is a file, or lies under one, is named as such; the file stays
+// as it was and nothing is written.
+TEST_F(HostCli, DestinationThatIsAFileIsNamed) {
+    testenv::ScratchDir dir;
+    const std::wstring file = dir / L"pages";
+    ASSERT_TRUE(testenv::WriteFileBytes(file, "mine", 4));
+    struct Case {
+        std::wstring dest;
+        std::string message;
+    } cases[] = {
+        {file, testenv::Narrow(file, CP_UTF8) + ": DEST is a file, not a folder"},
+        {file + L"\\deeper\\still", testenv::Narrow(file + L"\\deeper\\still", CP_UTF8) + ": DEST cannot be made: " +
+                                        testenv::Narrow(file, CP_UTF8) + " is a file, not a folder"},
+    };
+    for (const Case& c : cases) {
+        for (bool memory : {false, true}) {
+            std::vector<std::wstring> args = {L"extract", Fixture(L"one_page.pdf"), c.dest};
+            if (memory) args.push_back(L"--memory");
+            HostRun run = Host(args);
+            EXPECT_EQ(run.status, 1u) << c.message;
+            EXPECT_TRUE(Has(run.err, c.message)) << c.message << "\n" << run.err;
+            EXPECT_EQ(testenv::ReadFileBytes(file), (std::vector<unsigned char>{'m', 'i', 'n', 'e'}));
+            EXPECT_EQ(testenv::FilesIn(dir.path()), std::vector<std::wstring>{L"pages"});
+        }
     }
 }
 
@@ -391,6 +476,45 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheDpiSetting) {
             EXPECT_TRUE(Has(run.err, "three_pages000.bmp: the page has no pixels at the current dpi setting (" + named))
                 << run.err;
             EXPECT_TRUE(testenv::FilesIn(dest.path()).empty());
+        }
+    }
+    DeleteFileW(testenv::PrivateSettingsPath().c_str());
+}
+
+// A page that the engine cannot read is listed without pixels too; under a
+// dpi setting that gives pages of usual size pixels, the host does not blame
+// the setting but the page. Under a setting that gives none, it names that.
+TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheDpiSetting) {
+    const std::wstring doc = Fixture(L"pages_unloadable.pdf");  // page 2 is no page
+    const char* const kPage = "no pixels, and not for the dpi setting (";
+    const char* const kSetting = "no pixels at the current dpi setting (";
+    struct Case {
+        const char* settings;  // nullptr: no settings file
+        const char* message;
+    } cases[] = {
+        {nullptr, kPage},
+        {"[UserSetting]\r\ndpi=72\r\n", kPage},
+        {"[UserSetting]\r\ndpi=2400\r\n", kPage},
+        {"[UserSetting]\r\ndpi=0\r\n", kSetting},
+    };
+    for (const Case& c : cases) {
+        DeleteFileW(testenv::PrivateSettingsPath().c_str());
+        if (c.settings) {
+            ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), c.settings, strlen(c.settings)));
+        }
+        const std::string label = c.settings ? c.settings : "no settings";
+        HostRun list = Host({L"list", doc});
+        EXPECT_EQ(list.status, 0u) << label;
+        EXPECT_TRUE(Has(list.err, std::string(" of 2 pages ha")) && Has(list.err, c.message)) << label << "\n" << list.err;
+        for (bool memory : {false, true}) {
+            testenv::ScratchDir dest;
+            std::vector<std::wstring> args = {L"extract", doc, dest.path(), L"--pages", L"2"};
+            if (memory) args.push_back(L"--memory");
+            HostRun run = Host(args);
+            EXPECT_EQ(run.status, 1u) << label;
+            EXPECT_TRUE(Has(run.err, std::string("pages_unloadable001.bmp: the page has ") + c.message))
+                << label << "\n" << run.err;
+            EXPECT_TRUE(testenv::FilesIn(dest.path()).empty()) << label;
         }
     }
     DeleteFileW(testenv::PrivateSettingsPath().c_str());

@@ -59,8 +59,23 @@ PY
   fail "the packed module is not smaller than the build's"
 
 tr -d '\r' <"$dir/morvane.ini" | grep -q '^dpi=300$' || fail "morvane.ini has no dpi setting"
-# README.txt is for Notepad: Windows line ends, the files and where they go.
-[ "$(grep -c $'\r$' "$dir/README.txt")" = "$(wc -l <"$dir/README.txt")" ] || fail "README.txt has Unix line ends"
+# Every text file, ours and the engine's notices, is for Notepad: Windows line
+# ends only. Only the binaries and the sample document are not text.
+python3 - "$dir" <<'PY' || fail "text files without Windows line ends"
+import os, sys
+bad = []
+for folder, _, names in os.walk(sys.argv[1]):
+    for name in names:
+        if name.endswith((".sph", ".dll", ".exe", ".pdf")):
+            continue
+        data = open(os.path.join(folder, name), "rb").read()
+        rest = data.replace(b"\r\n", b"")
+        if b"\n" in rest or b"\r" in rest:
+            bad.append(os.path.relpath(os.path.join(folder, name), sys.argv[1]))
+if bad:
+    sys.exit("not CRLF: " + " ".join(sorted(bad)))
+PY
+# README.txt: the files and where they go.
 for phrase in morvane.sph pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane'; do
   grep -qF -- "$phrase" "$dir/README.txt" || fail "README.txt does not mention $phrase"
 done
@@ -78,4 +93,20 @@ grep -qF "$(win "$dir/morvane.sph")" <("${host[@]}" info) || fail "info does not
 "${host[@]}" extract "$(win "$dir/sample.pdf")" "$(win "$dir/pages")" --pages 2 >/dev/null || fail "extract failed"
 [ "$(head -c 2 "$dir/pages/sample001.bmp")" = BM ] || fail "the extracted page is not a BMP image"
 [ "$(stat -c %s "$dir/pages/sample001.bmp")" = 1454166 ] || fail "the extracted page has the wrong size"
-echo "zip_test: $name.zip works from a fresh folder"
+
+# The commands the guide and README.txt give work as written, each in the
+# folder the zip unpacks into, unpacked afresh (a command prompt opened there).
+examples=$({ grep -h '^morvane-host ' "$dir/user-guide.md"; grep -h '^ *morvane-host ' "$dir/README.txt"; } |
+  tr -d '\r' | sed 's/^ *//')
+[ "$(grep -c . <<<"$examples")" -ge 3 ] || fail "the guides give fewer examples than expected: $examples"
+n=0
+while IFS= read -r example; do
+  n=$((n + 1))
+  unzip -q "$zip" -d "$work/example$n"
+  copy="$work/example$n/$name"
+  read -r -a words <<<"${example#morvane-host }"
+  (cd "$copy" && "$build/wine-run" "$copy/morvane-host.exe" "${words[@]}") </dev/null >"$work/example.txt" 2>&1 ||
+    fail "the example \"$example\" fails from the unpacked folder: $(cat "$work/example.txt")"
+  rm -rf "$work/example$n"
+done <<<"$examples"
+echo "zip_test: $name.zip works from a fresh folder, and the $n examples of its guides as written"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# run_script_test.sh RUN_SH: the main job's own argument checks. run.sh is run
+# from a copy of the tree in which build.sh and the build's wine-run only write
+# down how they were called, so the test sees whether anything would have been
+# built and what the host would have been given.
+set -euo pipefail
+run_sh=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "run_script_test: $*" >&2; failed=1; }
+
+mkdir -p "$work/tree/scripts" "$work/build/bin" "$work/docs/a folder"
+cp "$run_sh" "$work/tree/scripts/run.sh"
+log="$work/log"
+printf '#!/usr/bin/env bash\necho "build $*" >>"%s"\n' "$log" >"$work/tree/scripts/build.sh"
+printf '#!/usr/bin/env bash\nshift\necho "host $*" >>"%s"\n' "$log" >"$work/build/wine-run"
+chmod +x "$work/tree/scripts/build.sh" "$work/build/wine-run"
+: >"$work/build/bin/sample.pdf"
+: >"$work/docs/my.pdf"
+: >"$work/docs/other.pdf"
+: >"$work/a-file"
+export MORVANE_BUILD_DIR="$work/build"
+win() { printf 'Z:%s' "${1//\//\\}"; }
+sample=$(win "$work/build/bin/sample.pdf")
+mine=$(win "$work/docs/my.pdf")
+out=$(win "$work/tree/out")  # the default, out/ in the tree
+
+# check STATUS OUTPUT-PART EXPECTED-LOG -- ARGS...: runs run.sh with ARGS in
+# docs/; its exit status, a part of its output, and the calls it made.
+check() {
+  local status=$1 part=$2 expected=$3 got=0
+  shift 4
+  rm -f "$log"
+  (cd "$work/docs" && "$work/tree/scripts/run.sh" "$@") >"$work/output" 2>&1 || got=$?
+  [ "$got" = "$status" ] || fail "run.sh $*: exit status $got, not $status: $(cat "$work/output")"
+  [ -z "$part" ] || grep -qF -- "$part" "$work/output" || fail "run.sh $*: no \"$part\" in: $(cat "$work/output")"
+  [ "$(cat "$log" 2>/dev/null)" = "$expected" ] || fail "run.sh $*: made the calls
+$(cat "$log" 2>/dev/null)
+and not
+$expected"
+}
+built="build --target morvane morvane-host sample"
+
+# Mistakes are caught before anything is set up or built.
+check 0 "usage: ./scripts/run.sh [FILE] [OPTIONS]" "" -- --help
+check 0 "--pages LIST" "" -- my.pdf -h
+check 2 "run: unknown option --bogus (see ./scripts/run.sh --help)" "" -- --bogus
+check 2 "run: --pages needs a value" "" -- my.pdf --pages
+check 2 "run: --password needs a value" "" -- --password
+check 2 "run: give one FILE, not both my.pdf and other.pdf" "" -- my.pdf other.pdf
+check 1 "run: missing.pdf does not exist" "" -- missing.pdf
+check 1 "run: a folder is a folder, not a file" "" -- "a folder"
+MORVANE_OUT_DIR="$work/a-file" check 1 "run: $work/a-file is a file, not a folder" "" --
+MORVANE_OUT_DIR="$work/a-file/pages" check 1 "run: cannot make the output folder $work/a-file/pages" "" --
+
+# The file may come before or after the options; the listing gets only the
+# options that are not extract's own.
+check 0 "" "$built
+host list $sample
+host extract $sample $out --replace" --
+check 0 "" "$built
+host list $mine
+host extract $mine $out --replace --pages 1" -- --pages 1 my.pdf
+check 0 "" "$built
+host list $mine --password secret --narrow
+host extract $mine $out --replace --password secret --memory --narrow" -- my.pdf -- --password secret --memory --narrow
+[ -d "$work/tree/out" ] || fail "run.sh made no output folder"
+
+[ "$(usage_lines=$("$work/tree/scripts/run.sh" --help | wc -l); echo "$usage_lines")" -le 24 ] ||
+  fail "the usage is longer than a screen"
+[ "$failed" = 0 ] && echo "run_script_test: run.sh checks its arguments first and hands the host its options"
+exit "$failed"
