@@ -82,7 +82,7 @@ turns="$docs/size100mb.pdf"
 args+=(--turns "$(win "$turns")")
 for f in "${files[@]}"; do args+=("$(win "$(realpath "$f")")"); done
 "$build/wine-run" "$build/bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench.txt" | grep -v '^TARGET|'
-targets=$(grep '^TARGET|' "$docs/bench.txt" || true)
+targets=$(tr -d '\r' <"$docs/bench.txt" | grep '^TARGET|' || true)
 
 # The first page of a document not yet open, its file in the page cache (warm:
 # read just before) or not (cold: dropped with posix_fadvise DONTNEED, which
@@ -97,7 +97,7 @@ firstrun() { # plugin|engine
     --evict "$(win "$docs/small.pdf")" --first "$(win "$first")" --first-by "$1" | tr -d '\r' | grep '^FIRST|' | cut -d'|' -f3
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-runs=$((rounds < 5 ? 5 : rounds))
+runs=$((rounds < 11 ? 11 : rounds))
 echo
 echo "== first page of $(basename "$first"), not yet open: the file in the page cache or dropped from it (median of $runs runs, ms) =="
 printf '%-6s %10s %10s %8s %s\n' "" plugin engine ratio "resident before the cold runs"
