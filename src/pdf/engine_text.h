@@ -4,8 +4,8 @@
 
 constexpr int kEnginePathCapacity = MAX_PATH * 3 + 1;  // 259 UTF-16 units, 3 bytes each at most
 
-// A narrow password turned into UTF-8: each byte of the code page gives at most
-// three bytes. Wiped when it goes out of scope.
+// A password as the engine takes it, from at most 259 UTF-16 units: UTF-8
+// takes at most three bytes for each. Wiped when it goes out of scope.
 struct EnginePassword {
     static constexpr int kCapacity = 259 * 3 + 1;
     char text[kCapacity] = {};
@@ -18,6 +18,9 @@ struct EnginePassword {
 // The UTF-8 form of a wide path; false when it does not fit.
 bool EnginePath(const wchar_t* path, char (&enginePath)[kEnginePathCapacity]);
 
-// password is text in the calling thread's ANSI code page. False when it is
-// not valid text of that code page or does not fit.
-bool EnginePasswordFrom(const char* password, EnginePassword& out);
+// The UTF-8 form of a password; false when it does not fit.
+bool EnginePasswordFrom(const wchar_t* password, EnginePassword& out);
+// The same password in the calling thread's ANSI code page, the bytes that
+// older documents were protected with; false when that code page lacks one of
+// its characters or it does not fit.
+bool CodePagePasswordFrom(const wchar_t* password, EnginePassword& out);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "pdf/engine.h"
 #include "pdf/engine_text.h"
@@ -21,17 +22,26 @@ FPDF_DOCUMENT Load(const EngineSource& source, const char* password) {
     return source.access ? FPDF_LoadCustomDocument(source.access, password) : FPDF_LoadDocument(source.path, password);
 }
 
-// Passwords are kept in the thread's ANSI code page; the engine reads UTF-8
-// (and Latin-1 for older documents). The UTF-8 form goes first; when the engine
-// refuses it as a wrong password and the code-page bytes differ, those bytes
-// are tried too: older documents were protected with them.
-FPDF_DOCUMENT LoadWithPassword(const EngineSource& source, const char* password) {
-    EnginePassword utf8;
-    if (EnginePasswordFrom(password, utf8)) {
+// The engine reads passwords as UTF-8 (and Latin-1 for older documents). The
+// UTF-8 form goes first; when the engine refuses it as a wrong password and
+// the bytes of the thread's ANSI code page differ, those bytes are tried too:
+// older documents were protected with them. Both forms are made before the
+// first load: nothing may come between a load and the reading of its error.
+FPDF_DOCUMENT LoadWithPassword(const EngineSource& source, const wchar_t* password) {
+    EnginePassword utf8, bytes;
+    const bool inUtf8 = EnginePasswordFrom(password, utf8);
+    const bool inBytes = CodePagePasswordFrom(password, bytes) && !(inUtf8 && strcmp(utf8.text, bytes.text) == 0);
+    if (inUtf8) {
         if (FPDF_DOCUMENT document = Load(source, utf8.text)) return document;
-        if (FPDF_GetLastError() != FPDF_ERR_PASSWORD || strcmp(utf8.text, password) == 0) return nullptr;
+        if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
     }
-    return Load(source, password);
+    return inBytes ? Load(source, bytes.text) : nullptr;
+}
+
+// A password that opened a document goes to the front of the kept ones.
+FPDF_DOCUMENT Opened(FPDF_DOCUMENT document, const Password& password) {
+    KeepOpeningPassword(password.text);
+    return document;
 }
 
 FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHold* lock) {
@@ -39,10 +49,34 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
     if (FPDF_DOCUMENT document = Load(source, nullptr)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
 
+    // The password confirmed last, then the earlier ones that opened a
+    // document, each unprotected only when its turn comes. The engine keeps
+    // its error in the thread's last error, where the probe looks for it after
+    // a failed opening: only a load or the reading of its error may follow a load.
     Password remembered;
     ReadRememberedPassword(remembered);
-    if (FPDF_DOCUMENT document = LoadWithPassword(source, remembered.text)) return document;
-    if (FPDF_GetLastError() != FPDF_ERR_PASSWORD || !promptAllowed) return nullptr;
+    KeptPasswords kept;
+    kept.Read();
+    if (FPDF_DOCUMENT document = LoadWithPassword(source, remembered.text)) return Opened(document, remembered);
+    if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
+    bool lastWasLoad = true;
+    for (int i = 0; i < kept.count(); ++i) {
+        Password password;
+        kept.Get(i, password);
+        lastWasLoad = false;
+        if (!password.text[0] || wcscmp(password.text, remembered.text) == 0) continue;  // none, or tried already
+        if (FPDF_DOCUMENT document = LoadWithPassword(source, password.text)) return Opened(document, password);
+        if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
+        lastWasLoad = true;
+    }
+    if (!promptAllowed) {
+        // Passwords passed over after the last load: that load is made again,
+        // so that its error is the last one once more.
+        if (!lastWasLoad) {
+            if (FPDF_DOCUMENT document = LoadWithPassword(source, remembered.text)) FPDF_CloseDocument(document);
+        }
+        return nullptr;
+    }
 
     // The prompt stores what was confirmed and also hands it back here, so the
     // last load tries the typed text even when the settings file is read-only.
@@ -54,7 +88,8 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
         confirmed = AskForPassword(typed);
     }
     if (!confirmed) return nullptr;
-    return LoadWithPassword(source, typed.text);
+    FPDF_DOCUMENT document = LoadWithPassword(source, typed.text);
+    return document ? Opened(document, typed) : nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Opening a working copy: no password, then the remembered one, then (where
-// allowed) the password the user types into the prompt.
+// Opening a working copy: no password, then the remembered one, then the
+// earlier passwords that opened a document, then (where allowed) the password
+// the user types into the prompt. A password that opens it is kept.
 #pragma once
 #include "pdf/document_lock.h"
 #include "pdf/pdfium.h"

@@ -17,12 +17,13 @@ void EndPrompt(HWND dialog, int outcome) {
 }
 
 void Confirm(HWND dialog) {
+    // Read as wide text: any letters the user can type, whatever the code page.
     Password typed;
-    GetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, typed.text, kPasswordCapacity);
+    GetDlgItemTextW(dialog, IDC_PASSWORD_EDIT, typed.text, kPasswordCapacity);
     StoreRememberedPassword(typed.text);
     // The opener tries what was typed, whether or not it could be remembered.
     if (auto* target = reinterpret_cast<Password*>(GetWindowLongPtrW(dialog, DWLP_USER)))
-        lstrcpynA(target->text, typed.text, kPasswordCapacity);
+        lstrcpynW(target->text, typed.text, kPasswordCapacity);
     EndPrompt(dialog, 1);
 }
 

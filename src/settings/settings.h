@@ -1,23 +1,27 @@
 // The settings file beside the module (same name, extension .ini):
 // [UserSetting] dpi=<scale, default 300>, fast=<1 keeps documents open> and
-// [SystemSetting] pw=<remembered password>.
-// Read on every use, never cached.
+// [SystemSetting] pw=<the password confirmed last in the prompt>,
+// pw01 ... pw16=<earlier passwords that opened a document, latest first>.
+// Read on every use, never cached. Read and written as wide text, so the file
+// is found wherever the module lives; the file keeps its own encoding.
 #pragma once
 #include <windows.h>
 
-constexpr int kPasswordCapacity = 260;  // at most 259 bytes and the terminator
+#include "win/handles.h"
 
-// A narrow password in a fixed buffer, wiped when it goes out of scope.
+constexpr int kPasswordCapacity = 260;  // at most 259 characters and the terminator
+
+// A password in a fixed buffer, wiped when it goes out of scope.
 struct Password {
-    char text[kPasswordCapacity] = {};
+    wchar_t text[kPasswordCapacity] = {};
     Password() = default;
     Password(const Password&) = delete;
     Password& operator=(const Password&) = delete;
     ~Password() { SecureZeroMemory(text, sizeof text); }
 };
 
-// Writes the narrow settings path into path (MAX_PATH chars); false if it cannot be formed.
-bool SettingsFilePath(char* path);
+// Writes the settings path into path (MAX_PATH wide chars); false if it cannot be formed.
+bool SettingsFilePath(wchar_t* path);
 unsigned ReadDpi();
 // [UserSetting] fast: true only for the value 1 (documents kept open between
 // requests); absent, 0 or anything else is the ordinary mode.
@@ -31,5 +35,38 @@ struct UserSettings {
     bool fast = false;
 };
 UserSettings ReadUserSettings();
-void ReadRememberedPassword(Password& out);      // empty when none is remembered
-void StoreRememberedPassword(const char* password);  // failures are not reported
+
+// [SystemSetting] pw: the password confirmed last in the prompt.
+void ReadRememberedPassword(Password& out);             // empty when none is remembered
+void StoreRememberedPassword(const wchar_t* password);  // failures are not reported
+
+// [SystemSetting] pw01 ... pw16: passwords that opened a document, the latest
+// first, tried after pw so that a mistyped password loses none of them.
+constexpr int kKeptPasswordCount = 16;
+
+// The kept passwords in their order, pw01 first, as stored; keys that hold
+// none (lines removed by hand) are passed over. Reading them is cheap: each is
+// unprotected only when Get asks for it.
+class KeptPasswords {
+public:
+    KeptPasswords() = default;
+    KeptPasswords(const KeptPasswords&) = delete;
+    KeptPasswords& operator=(const KeptPasswords&) = delete;
+    ~KeptPasswords() { Clear(); }
+
+    void Read();
+    int count() const { return count_; }
+    // The index-th of them; empty when it cannot be unprotected.
+    void Get(int index, Password& out) const;
+
+private:
+    void Clear();
+    win::UniqueLocal stored_[kKeptPasswordCount];  // wide text, as in the file
+    DWORD sizes_[kKeptPasswordCount] = {};         // bytes, for wiping
+    int count_ = 0;
+};
+
+// password has just opened a document: it goes to the front of the list (pw01),
+// the others move down, and the 17th is dropped. Nothing is written when it
+// is at the front already. Failures are not reported.
+void KeepOpeningPassword(const wchar_t* password);

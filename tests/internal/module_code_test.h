@@ -11,11 +11,16 @@
 #include "pdf/pdfium.h"
 #include "plugin/module.h"
 #include "settings/settings.h"
+#include "support/test_env.h"
+
+// Passwords in the tests are UTF-8 text.
+inline std::string Utf8(const wchar_t* text) { return testenv::Narrow(text, CP_UTF8); }
+inline std::wstring FromUtf8(const std::string& text) { return testenv::Widen(text, CP_UTF8); }
 
 inline std::string RememberedPassword() {
     Password password;
     ReadRememberedPassword(password);
-    return password.text;
+    return Utf8(password.text);
 }
 
 class ModuleCodeTest : public ::testing::Test {
@@ -27,12 +32,12 @@ protected:
     void SetUp() override {
         g_moduleHandle = GetModuleHandleW(nullptr);
         SetThreadLocale(0x409);
-        char path[MAX_PATH];
+        wchar_t path[MAX_PATH];
         ASSERT_TRUE(SettingsFilePath(path));
         settings_ = path;
-        DeleteFileA(settings_.c_str());
+        DeleteFileW(settings_.c_str());
     }
-    void TearDown() override { DeleteFileA(settings_.c_str()); }
+    void TearDown() override { DeleteFileW(settings_.c_str()); }
 
-    std::string settings_;
+    std::wstring settings_;
 };

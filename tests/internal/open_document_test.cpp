@@ -1,8 +1,9 @@
-// Opening a working copy: no password, the remembered one, then the prompt.
+// Opening a working copy: no password, the remembered one, the kept ones, then the prompt.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
@@ -46,7 +47,7 @@ protected:
         EXPECT_TRUE(driver.typedAll());
         EXPECT_FALSE(driver.forced());
     }
-    bool SettingsExist() const { return testenv::FileExists(testenv::Widen(settings_)); }
+    bool SettingsExist() const { return testenv::FileExists(settings_); }
 };
 
 TEST_F(OpenDocumentTest, UnprotectedDocumentOpensWithoutTouchingTheSettings) {
@@ -70,7 +71,7 @@ TEST_F(OpenDocumentTest, DamagedFileNeverReachesPasswordOrPrompt) {
 TEST_F(OpenDocumentTest, RememberedPasswordOpensWithoutAPrompt) {
     for (const wchar_t* name : kProtected) {
         SCOPED_TRACE(testenv::Narrow(name));
-        StoreRememberedPassword("secret");
+        StoreRememberedPassword(L"secret");
         Opened opened;
         Open(testenv::Fixture(name), 1, opened);
         ASSERT_TRUE(opened.document);
@@ -79,30 +80,69 @@ TEST_F(OpenDocumentTest, RememberedPasswordOpensWithoutAPrompt) {
 }
 
 TEST_F(OpenDocumentTest, PlainPasswordTypedIntoTheFileOpens) {
-    ASSERT_TRUE(WritePrivateProfileStringA("SystemSetting", "pw", "secret", settings_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"SystemSetting", L"pw", L"secret", settings_.c_str()));
     Opened opened;
     Open(testenv::Fixture(L"protected_aes256.pdf"), 0, opened);
     EXPECT_TRUE(opened.document);
 }
 
 TEST_F(OpenDocumentTest, WithoutThePromptAProtectedDocumentGivesNullAndError4) {
-    for (const char* remembered : {static_cast<const char*>(nullptr), "wrong"}) {
+    // The remembered password, and kept ones (latest first) that do not open it
+    // either; the one that is also the remembered password is not tried again.
+    struct Case {
+        const wchar_t* remembered;  // null: no settings file
+        std::vector<const wchar_t*> kept;
+    } cases[] = {
+        {nullptr, {}},
+        {L"wrong", {}},
+        {L"wrong", {L"wrong", L"also wrong"}},
+        {L"wrong", {L"also wrong", L"wrong"}},
+    };
+    for (const Case& c : cases) {
         for (const wchar_t* name : kProtected) {
-            SCOPED_TRACE(testenv::Narrow(name));
-            DeleteFileA(settings_.c_str());
-            if (remembered) StoreRememberedPassword(remembered);
+            SCOPED_TRACE(testenv::Narrow(name) + ", " + std::to_string(c.kept.size()) + " kept");
+            DeleteFileW(settings_.c_str());
+            if (c.remembered) StoreRememberedPassword(c.remembered);
+            for (auto kept = c.kept.rbegin(); kept != c.kept.rend(); ++kept) KeepOpeningPassword(*kept);
             Opened opened;
             Open(testenv::Fixture(name), 0, opened);
             EXPECT_FALSE(opened.document);
-            EXPECT_EQ(opened.error, FPDF_ERR_PASSWORD);
+            EXPECT_EQ(opened.error, FPDF_ERR_PASSWORD) << "the engine's last error was lost";
         }
+    }
+}
+
+// Kept passwords are tried after the remembered one; the one that opens the
+// document goes to the front, and the remembered one stays as it was.
+TEST_F(OpenDocumentTest, AKeptPasswordOpensWithoutAPromptAndMovesToTheFront) {
+    for (const wchar_t* name : kProtected) {
+        SCOPED_TRACE(testenv::Narrow(name));
+        DeleteFileW(settings_.c_str());
+        StoreRememberedPassword(L"mistyped");
+        for (const wchar_t* kept : {L"third", L"secret", L"first"}) KeepOpeningPassword(kept);
+        for (int promptAllowed : {0, 1}) {
+            Opened opened;
+            Open(testenv::Fixture(name), promptAllowed, opened);
+            ASSERT_TRUE(opened.document);
+        }
+        KeptPasswords kept;
+        kept.Read();
+        ASSERT_EQ(kept.count(), 3);
+        const wchar_t* const order[] = {L"secret", L"first", L"third"};
+        for (int i = 0; i < 3; ++i) {
+            Password password;
+            kept.Get(i, password);
+            EXPECT_STREQ(password.text, order[i]);
+        }
+        EXPECT_EQ(Remembered(), "mistyped");
     }
 }
 
 TEST_F(OpenDocumentTest, ConfirmedPasswordOpensAndIsRemembered) {
     for (const wchar_t* name : kProtected) {
         SCOPED_TRACE(testenv::Narrow(name));
-        StoreRememberedPassword("earlier");
+        DeleteFileW(settings_.c_str());
+        StoreRememberedPassword(L"earlier");
         {
             Opened opened;
             Open(testenv::Fixture(name), 1, opened, {{Answer::Enter, "secret"}}, 1);
@@ -131,7 +171,7 @@ TEST_F(OpenDocumentTest, WrongTypedPasswordFailsAfterOnePrompt) {
 
 TEST_F(OpenDocumentTest, CancelledPromptGivesNullAndKeepsTheRememberedPassword) {
     for (Answer answer : {Answer::Escape, Answer::CancelButton, Answer::CloseBox}) {
-        StoreRememberedPassword("earlier");
+        StoreRememberedPassword(L"earlier");
         Opened opened;
         Open(testenv::Fixture(L"protected_aes256.pdf"), 1, opened, {{answer, "secret"}}, 1);
         EXPECT_FALSE(opened.document);
@@ -140,10 +180,10 @@ TEST_F(OpenDocumentTest, CancelledPromptGivesNullAndKeepsTheRememberedPassword) 
 }
 
 TEST_F(OpenDocumentTest, TypedPasswordOpensEvenWhenTheSettingsCannotBeWritten) {
-    ASSERT_TRUE(WritePrivateProfileStringA("SystemSetting", "pw", "earlier", settings_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"SystemSetting", L"pw", L"earlier", settings_.c_str()));
     {
         // Held open without sharing, the file can be neither read nor written.
-        win::UniqueFile held(CreateFileA(settings_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        win::UniqueFile held(CreateFileW(settings_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
         Opened opened;
         Open(testenv::Fixture(L"protected_aes256.pdf"), 1, opened, {{Answer::Enter, "secret"}}, 1);
@@ -168,7 +208,7 @@ protected:
         OpenDocumentTest::TearDown();
     }
     void OpensThere(const wchar_t* expected) {
-        StoreRememberedPassword("secret");
+        StoreRememberedPassword(L"secret");
         for (const wchar_t* name : {L"three_pages.pdf", L"protected_aes256.pdf", L"protected_rc4.pdf"}) {
             SCOPED_TRACE(testenv::Narrow(name));
             Opened opened;

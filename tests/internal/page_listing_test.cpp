@@ -60,7 +60,7 @@ TEST_F(PageListingTest, SizesFollowThePageSizeAndDpi) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << testenv::Narrow(c.fixture) << " dpi " << (c.dpi ? c.dpi : "unset"));
-        DeleteFileA(settings_.c_str());
+        DeleteFileW(settings_.c_str());
         if (c.dpi) SetDpi(c.dpi);
         win::UniqueLocal listing;
         ASSERT_EQ(List(testenv::Fixture(c.fixture), listing), 0);
@@ -71,7 +71,7 @@ TEST_F(PageListingTest, SizesFollowThePageSizeAndDpi) {
 }
 
 TEST_F(PageListingTest, SettingsWithoutDpiKeyMeanDpi300) {
-    ASSERT_TRUE(WritePrivateProfileStringA("SystemSetting", "pw", "plain", settings_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"SystemSetting", L"pw", L"plain", settings_.c_str()));
     win::UniqueLocal listing;
     ASSERT_EQ(List(testenv::Fixture(L"blank_letter.pdf"), listing), 0);
     EXPECT_EQ(listing.as<ArchiveEntryW>()[0].filesize, 1454166u);

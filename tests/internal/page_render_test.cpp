@@ -210,7 +210,7 @@ void CollectDocuments(const std::wstring& folder, std::vector<std::wstring>& out
 }
 
 TEST_F(PageRenderTest, ListedSizeIsTheImageLengthForEveryPageOfEveryFixture) {
-    StoreRememberedPassword("secret");
+    StoreRememberedPassword(L"secret");
     std::vector<std::wstring> documents;
     std::wstring folder = testenv::Fixture(L"");
     CollectDocuments(folder.substr(0, folder.size() - 1), documents);

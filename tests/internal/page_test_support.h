@@ -41,7 +41,7 @@ protected:
     }
 
     void SetDpi(const char* value) {
-        ASSERT_TRUE(WritePrivateProfileStringA("UserSetting", "dpi", value, settings_.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(L"UserSetting", L"dpi", FromUtf8(value).c_str(), settings_.c_str()));
     }
 };
 

@@ -27,7 +27,7 @@ enum class Answer {
 
 struct Reply {
     Answer answer;
-    std::string text;  // typed into the edit box first
+    std::string text;  // typed into the edit box first (UTF-8, typed as wide text)
 };
 
 class PromptDriver {
@@ -65,7 +65,7 @@ private:
             int index = prompts_++;
             if (index < static_cast<int>(script_.size())) {
                 const Reply& reply = script_[index];
-                if (!SetDlgItemTextA(dialog, IDC_PASSWORD_EDIT, reply.text.c_str())) typedAll_ = false;
+                if (!SetDlgItemTextW(dialog, IDC_PASSWORD_EDIT, Wide(reply.text).c_str())) typedAll_ = false;
                 maskChar_ = static_cast<wchar_t>(
                     SendMessageW(GetDlgItem(dialog, IDC_PASSWORD_EDIT), EM_GETPASSWORDCHAR, 0, 0));
                 Send(dialog, reply.answer);
@@ -74,6 +74,14 @@ private:
             }
             WaitGone(dialog);
         }
+    }
+
+    static std::wstring Wide(const std::string& utf8) {
+        int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+        std::wstring wide(n > 0 ? n : 1, L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], n);
+        wide.resize(n > 0 ? n - 1 : 0);
+        return wide;
     }
 
     static void Send(HWND dialog, Answer answer) {

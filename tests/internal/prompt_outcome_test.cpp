@@ -127,7 +127,7 @@ TEST_F(PromptOutcomeTest, DialogThatCannotBeShownCountsAsCancelled) {
     // As an earlier prompt leaves it: confirmed, or cancelled.
     for (int earlier : {1, 0}) {
         SCOPED_TRACE("earlier outcome " + std::to_string(earlier));
-        StoreRememberedPassword("wrong");
+        StoreRememberedPassword(L"wrong");
         PromptOutcome = earlier;
         prompttest::PromptDriver driver({});  // cancels any prompt that does appear
         LoadSpy spy;

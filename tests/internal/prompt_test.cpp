@@ -158,16 +158,17 @@ protected:
 
 TEST_F(Prompt, ConfirmingStoresTheTextAndHandsItBack) {
     for (Answer answer : {Answer::Enter, Answer::OkButton}) {
-        for (const char* text : {"secret", ""}) {
+        // Any text, also letters outside the ANSI code page ("пароль").
+        for (const char* text : {"secret", "", "\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd1\x8c"}) {
             SCOPED_TRACE(text);
-            StoreRememberedPassword("earlier");
+            StoreRememberedPassword(L"earlier");
             PromptOutcome = 0;
             Password typed;
-            lstrcpynA(typed.text, "stale", kPasswordCapacity);
+            lstrcpynW(typed.text, L"stale", kPasswordCapacity);
             Show({answer, text}, &typed);
             EXPECT_EQ(PromptOutcome, 1);
             EXPECT_EQ(Remembered(), text);
-            EXPECT_STREQ(typed.text, text);
+            EXPECT_EQ(Utf8(typed.text), text);
         }
     }
 }
@@ -182,24 +183,24 @@ TEST_F(Prompt, ConfirmingWithoutATargetOnlyStores) {
 TEST_F(Prompt, EveryWayOfCancellingKeepsTheRememberedPassword) {
     for (Answer answer : {Answer::Escape, Answer::CancelButton, Answer::CloseBox, Answer::AltF4}) {
         SCOPED_TRACE(static_cast<int>(answer));
-        StoreRememberedPassword("earlier");
+        StoreRememberedPassword(L"earlier");
         PromptOutcome = 1;
         Password typed;
         Show({answer, "typed but cancelled"}, &typed);
         EXPECT_EQ(PromptOutcome, 0);
         EXPECT_EQ(Remembered(), "earlier");
-        EXPECT_STREQ(typed.text, "");
+        EXPECT_STREQ(typed.text, L"");
     }
 }
 
-TEST_F(Prompt, OnlyTheFirst259BytesOfALongerTextAreTaken) {
+TEST_F(Prompt, OnlyTheFirst259CharactersOfALongerTextAreTaken) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + i % 26);
     Password typed;
     Show({Answer::Enter, text}, &typed);
     EXPECT_EQ(PromptOutcome, 1);
     EXPECT_EQ(Remembered(), text.substr(0, 259));
-    EXPECT_EQ(std::string(typed.text), text.substr(0, 259));
+    EXPECT_EQ(Utf8(typed.text), text.substr(0, 259));
 }
 
 }  // namespace

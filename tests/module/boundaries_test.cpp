@@ -34,7 +34,7 @@ bool Terminated(const char* field, size_t capacity) { return memchr(field, '\0',
 
 class Boundaries : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(api.Load(testenv::ModulePath().c_str())) << GetLastError(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testenv::LoadPrivateModule(api, "")) << GetLastError(); }
     static void TearDownTestSuite() { api.Unload(); }
     void TearDown() override { SetThreadLocale(MAKELCID(0x409, SORT_DEFAULT)); }
     static PluginApi api;

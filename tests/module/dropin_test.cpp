@@ -48,9 +48,8 @@ protected:
         viewer = root.path() + L"\\viewer";
         for (const std::wstring* dir : {&plugins, &alone, &viewer}) ASSERT_TRUE(CreateDirectoryW(dir->c_str(), nullptr));
         const std::wstring bin = testenv::BinDir();
-        ASSERT_TRUE(CopyFileW((bin + L"morvane.sph").c_str(), (plugins + L"\\morvane.sph").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW((bin + L"pdfium.dll").c_str(), (plugins + L"\\pdfium.dll").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW((bin + L"morvane.sph").c_str(), (alone + L"\\morvane.sph").c_str(), FALSE));
+        ASSERT_FALSE(testenv::PutModuleInto(plugins).empty());
+        ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone + L"\\morvane.sph"));
         host = viewer + L"\\plain_host.exe";
         ASSERT_TRUE(CopyFileW((bin + L"plain_host.exe").c_str(), host.c_str(), FALSE));
         ASSERT_FALSE(testenv::FileExists(viewer + L"\\pdfium.dll"));

@@ -20,14 +20,14 @@ TEST(EngineStart, NotAtLoadButOnTheFirstRequestThatOpensADocument) {
     // not load at all.
     testenv::ScratchDir folder;
     const std::wstring lone = folder / L"morvane.sph";
-    ASSERT_TRUE(CopyFileW(testenv::ModulePath().c_str(), lone.c_str(), FALSE));
+    ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), lone));
     HMODULE alone = LoadLibraryExW(lone.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     EXPECT_EQ(alone, nullptr) << "loaded without the engine";
     if (alone) FreeLibrary(alone);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 
     PluginApi api;
-    ASSERT_TRUE(api.Load(testenv::ModulePath().c_str())) << GetLastError();
+    ASSERT_TRUE(api.Load(testenv::PrivateModuleCopy().c_str())) << GetLastError();
     EXPECT_FALSE(EngineStarted()) << "started from the module entry";
 
     // Requests that open no document leave it alone.
@@ -47,7 +47,7 @@ TEST(EngineStart, NotAtLoadButOnTheFirstRequestThatOpensADocument) {
     api.Unload();
 
     // Loaded again, it serves as before.
-    ASSERT_TRUE(api.Load(testenv::ModulePath().c_str())) << GetLastError();
+    ASSERT_TRUE(api.Load(testenv::PrivateModuleCopy().c_str())) << GetLastError();
     listing = nullptr;
     EXPECT_EQ(api.GetArchiveInfoW(document.c_str(), 0, 0, &listing), 0);
     LocalFree(listing);

@@ -134,7 +134,7 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
     const std::wstring fake = dir / L"fake.sph";
     ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
     const std::wstring alone = dir / L"morvane.sph";
-    ASSERT_TRUE(CopyFileW(testenv::ModulePath().c_str(), alone.c_str(), FALSE));
+    ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone));
     const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
     const std::wstring three = Fixture(L"three_pages.pdf");
     struct Case {

@@ -47,7 +47,7 @@ void ExpectWellFormedImage(HLOCAL image, const std::string& where) {
 
 class Malformed : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(api.Load(testenv::ModulePath().c_str())) << GetLastError(); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testenv::LoadPrivateModule(api, "")) << GetLastError(); }
     static void TearDownTestSuite() { api.Unload(); }
     static PluginApi api;
 };

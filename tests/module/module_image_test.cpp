@@ -20,7 +20,7 @@ struct Image {
 class ModuleImage : public ::testing::Test {
 protected:
     void SetUp() override {
-        image.module = LoadLibraryW(testenv::ModulePath().c_str());
+        image.module = LoadLibraryW(testenv::PrivateModuleCopy().c_str());
         ASSERT_NE(image.module, nullptr) << GetLastError();
         auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.module);
         image.nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image.base() + dos->e_lfanew);

@@ -1,10 +1,11 @@
-// Passwords with letters outside ASCII, through the built module: the settings
-// file and the prompt hold them as narrow text in the ANSI code page, while the
-// engine reads an AES-256 password as UTF-8 and an older RC4 one as the bytes
-// its maker wrote.
+// Passwords with letters outside ASCII, through the built module: a password
+// written into the settings file by hand is narrow text in the ANSI code page,
+// the prompt takes any text, and the engine reads an AES-256 password as UTF-8
+// and an older RC4 one as the bytes its maker wrote.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/plugin_api.h"
 #include "support/prompt_watcher.h"
@@ -16,6 +17,7 @@ namespace {
 const char kKanjiCp932[] = "\x94\xe9\x96\xa7";
 const char kCafeCp1252[] = "caf\xe9";
 const char kEuroCp1252[] = "5\x80";
+const wchar_t kCyrillic[] = L"\u043f\u0430\u0440\u043e\u043b\u044c";  // "пароль": in no Western code page
 
 class PasswordEncoding : public ::testing::Test {
 protected:
@@ -90,18 +92,25 @@ TEST_F(PasswordEncoding, WrongRememberedPasswordStillAsks) {
     }
 }
 
-// The prompt reads its edit box in the system's ANSI code page; what the user
-// confirmed opens the document, is remembered, and opens it again unasked.
+// What the user confirmed in the prompt, typed as narrow text in the system's
+// ANSI code page or as wide text, opens the document, is remembered, and opens
+// it again unasked.
 class TypedPassword : public PasswordEncoding {
 protected:
     void TypedOpens(UINT acp, LCID locale, const char* typed, const wchar_t* fixture) {
+        TypedOpens(acp, locale, testenv::PromptReply{true, typed}, fixture);
+    }
+    void TypedOpens(UINT acp, LCID locale, const wchar_t* typed, const wchar_t* fixture) {
+        TypedOpens(acp, locale, testenv::PromptReply{true, std::wstring(typed)}, fixture);
+    }
+    void TypedOpens(UINT acp, LCID locale, const testenv::PromptReply& typed, const wchar_t* fixture) {
         if (GetACP() != acp) GTEST_SKIP() << "needs the ANSI code page " << acp << "; it is " << GetACP();
         SCOPED_TRACE(testenv::Narrow(fixture));
         DeleteFileW(testenv::PrivateSettingsPath().c_str());
         ASSERT_TRUE(SetThreadLocale(MAKELCID(locale, SORT_DEFAULT)));
         int members = -1;
         {
-            testenv::PromptWatcher watcher(GetCurrentThreadId(), [&](HWND) { return testenv::PromptReply{true, typed}; });
+            testenv::PromptWatcher watcher(GetCurrentThreadId(), [&](HWND) { return typed; });
             EXPECT_EQ(List(fixture, &members), 0);
             EXPECT_EQ(members, 3);
             EXPECT_EQ(watcher.prompts(), 1);
@@ -110,17 +119,30 @@ protected:
         testenv::PromptWatcher watcher(GetCurrentThreadId());
         EXPECT_EQ(List(fixture, &members), 0) << "the remembered password no longer opens it";
         EXPECT_EQ(watcher.prompts(), 0);
+        // Remembered in the protected form, not in the clear.
+        const std::vector<unsigned char> ini = testenv::ReadFileBytes(testenv::PrivateSettingsPath());
+        const std::string text(ini.begin(), ini.end());
+        EXPECT_NE(text.find("pw=dpapi"), std::string::npos) << text;
+        if (!typed.wide.empty()) {
+            EXPECT_EQ(text.find(testenv::Narrow(typed.wide, CP_UTF8)), std::string::npos);
+        }
     }
 };
 
 TEST_F(TypedPassword, WesternUnderCodePage1252) {
     TypedOpens(1252, 0x409, kEuroCp1252, L"protected_aes256_euro.pdf");
     TypedOpens(1252, 0x409, kCafeCp1252, L"protected_aes256_cafe.pdf");
+    // Letters the code page lacks: typed as wide text, as a keyboard does.
+    TypedOpens(1252, 0x409, kCyrillic, L"protected_aes256_cyrillic.pdf");
+    TypedOpens(1252, 0x409, L"5\u20ac", L"protected_aes256_euro.pdf");
 }
 
 TEST_F(TypedPassword, JapaneseUnderCodePage932) {
-    for (const wchar_t* fixture : {L"protected_aes256_kanji.pdf", L"protected_rc4_cp932.pdf"})
+    for (const wchar_t* fixture : {L"protected_aes256_kanji.pdf", L"protected_rc4_cp932.pdf"}) {
         TypedOpens(932, 0x411, kKanjiCp932, fixture);
+        TypedOpens(932, 0x411, L"\u79d8\u5bc6", fixture);
+    }
+    TypedOpens(932, 0x411, kCyrillic, L"protected_aes256_cyrillic.pdf");
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ wine-start)
   "$build/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
+  # The temporary folders of the test programs of earlier runs. A program
+  # removes its own at exit, but under Wine a module whose load failed stays
+  # mapped and its folder stays behind; no program of this run has started yet.
+  if [ -d "$WINEPREFIX/drive_c/users" ]; then
+    find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 5 -type d -name 'mvproc-*' -prune \
+      -exec rm -rf {} + 2>/dev/null || true
+  fi
   "$wineserver" -p </dev/null >/dev/null 2>&1 || true
   echo "wine server started for $WINEPREFIX"
   ;;

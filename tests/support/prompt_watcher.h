@@ -2,7 +2,7 @@
 // the module) and answers it from a helper thread, the way a user would. Each
 // prompt shown calls onShown(dialog) on the watcher's thread first; what it
 // returns is typed into the edit box (as narrow text in the system's ANSI code
-// page) and then confirmed or cancelled. Prompts of other threads and of other
+// page, or as wide text) and then confirmed or cancelled. Prompts of other threads and of other
 // test programs running at the same time are never touched.
 #pragma once
 #include <windows.h>
@@ -27,7 +27,12 @@ inline HWND FindPrompt(DWORD thread) {
 
 struct PromptReply {
     bool confirm = false;  // OK (Enter) or Cancel
-    std::string text;      // typed first
+    std::string text;      // typed first, as narrow text
+    std::wstring wide;     // typed first instead, as wide text, when not empty
+
+    PromptReply() = default;
+    PromptReply(bool confirm_, std::string text_) : confirm(confirm_), text(std::move(text_)) {}
+    PromptReply(bool confirm_, std::wstring wide_) : confirm(confirm_), wide(std::move(wide_)) {}
 };
 
 class PromptWatcher {
@@ -62,7 +67,10 @@ private:
             }
             ++prompts_;
             PromptReply reply = onShown_(dialog);
-            SetDlgItemTextA(dialog, kPromptEditId, reply.text.c_str());
+            if (reply.wide.empty())
+                SetDlgItemTextA(dialog, kPromptEditId, reply.text.c_str());
+            else
+                SetDlgItemTextW(dialog, kPromptEditId, reply.wide.c_str());
             PostMessageW(dialog, WM_COMMAND, reply.confirm ? IDOK : IDCANCEL, 0);
             for (int waited = 0; IsWindow(dialog); waited += kPollMs) {
                 if (waited >= kGiveUpMs) {

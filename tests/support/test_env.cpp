@@ -45,19 +45,29 @@ std::wstring BinDir() {
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-std::wstring ModulePath() { return BinDir() + L"morvane.sph"; }
+std::wstring BuiltModulePath() { return BinDir() + L"morvane.sph"; }
 
 std::wstring Fixture(const wchar_t* name) { return BinDir() + L"fixtures\\" + name; }
+
+bool LinkOrCopy(const std::wstring& from, const std::wstring& to) {
+    DeleteFileW(to.c_str());
+    return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) || CopyFileW(from.c_str(), to.c_str(), FALSE);
+}
+
+std::wstring PutModuleInto(const std::wstring& folder) {
+    const std::wstring path = folder + L"\\morvane.sph";
+    // The module takes its engine from its own folder.
+    if (!LinkOrCopy(BuiltModulePath(), path) || !LinkOrCopy(BinDir() + L"pdfium.dll", folder + L"\\pdfium.dll"))
+        return std::wstring();
+    return path;
+}
 
 std::wstring PrivateModuleCopy() {
     static const std::wstring copy = [] {
         std::wstring dir = PrivateTemp() + L"\\plugin";
         CreateDirectoryW(dir.c_str(), nullptr);
-        std::wstring path = dir + L"\\morvane.sph";
-        CopyFileW(ModulePath().c_str(), path.c_str(), FALSE);
-        // The module takes its engine from its own folder.
-        CopyFileW((BinDir() + L"pdfium.dll").c_str(), (dir + L"\\pdfium.dll").c_str(), FALSE);
-        return path;
+        PutModuleInto(dir);
+        return dir + L"\\morvane.sph";
     }();
     return copy;
 }

@@ -1,5 +1,8 @@
 // Where the test programs find the module, the engine and the fixtures: all
-// beside the test program itself (the build's bin folder).
+// beside the test program itself (the build's bin folder). No test loads the
+// module from there: its settings file there is the one a user edits for the
+// main job. Each test program loads copies of its own, with settings files of
+// its own, in its own temporary folder.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -15,13 +18,21 @@ namespace testenv {
 std::wstring PrivateTemp();                  // no trailing backslash
 
 std::wstring BinDir();                       // ends with a backslash
-std::wstring ModulePath();                   // bin\morvane.sph
+// bin\morvane.sph: only to be copied (or linked, LinkOrCopy), never loaded.
+std::wstring BuiltModulePath();
 std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
 // A copy of morvane.sph in a folder of this program's own, so that its settings
-// file (beside it) is not shared with other test programs running at once.
-// pdfium.dll is copied beside it, where the module looks for its engine. Made
-// once per process.
+// file (beside it) is neither the user's nor shared with other test programs
+// running at once. pdfium.dll is put beside it, where the module looks for its
+// engine. Made once per process; both are hard links where the file system
+// allows, so a folder that Wine cannot remove at exit (a module still mapped)
+// costs no space until the next run removes it.
 std::wstring PrivateModuleCopy();
+// The module and its engine into folder (which exists), as PrivateModuleCopy
+// does; gives the module's path there, or empty when they could not be put there.
+std::wstring PutModuleInto(const std::wstring& folder);
+// A hard link at to of the file from, or a copy where no link can be made.
+bool LinkOrCopy(const std::wstring& from, const std::wstring& to);
 std::wstring PrivateSettingsPath();          // the .ini beside that copy
 // Writes settings (the text of an .ini file) beside the private copy and loads it.
 bool LoadPrivateModule(PluginApi& api, const std::string& settings);
