@@ -30,10 +30,10 @@ ULONGLONG Ticks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDate
 
 // False when the file's state cannot be known (then it is read every time).
 bool ReadFileState(FileState* state) {
-    char path[MAX_PATH];
+    wchar_t path[MAX_PATH];
     if (!SettingsFilePath(path)) return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // absent: defaults
     }
