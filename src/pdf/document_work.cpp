@@ -42,7 +42,7 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& k
     int rc = Opened();
     if (rc != kResultSuccess) return rc;
     // Too large to keep: read the same way, and closed at the end of this work.
-    if (!MakeRoomToKeep(static_cast<ULONGLONG>(size.QuadPart), copy_.folder())) return kResultSuccess;
+    if (!MakeRoomToKeep(static_cast<ULONGLONG>(size.QuadPart), held_.get(), copy_.folder())) return kResultSuccess;
     kept_ = KeepDocument(sourcePath, stamp, copy_.folder(), held_.release(), static_cast<ULONGLONG>(size.QuadPart),
                          document_.release(), pageCount_);
     return kResultSuccess;

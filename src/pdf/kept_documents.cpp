@@ -1,5 +1,6 @@
 #include "pdf/kept_documents.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "plugin/archive_entry.h"
@@ -67,6 +68,42 @@ int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsign
     return ReadFile(copy, buffer, size, &got, nullptr) && got == size ? 1 : 0;
 }
 
+// FILE_FS_FULL_SIZE_INFORMATION, and its query on an open handle.
+struct VolumeFullSize {
+    LARGE_INTEGER totalUnits;
+    LARGE_INTEGER callerAvailableUnits;
+    LARGE_INTEGER actualAvailableUnits;
+    ULONG sectorsPerUnit;
+    ULONG bytesPerSector;
+};
+static_assert(sizeof(VolumeFullSize) == 32, "FILE_FS_FULL_SIZE_INFORMATION");
+static_assert(offsetof(VolumeFullSize, sectorsPerUnit) == 24, "FILE_FS_FULL_SIZE_INFORMATION");
+constexpr int kFileFsFullSizeInformation = 7;
+struct IoStatus {
+    ULONG_PTR status;  // NTSTATUS or a pointer, in one pointer-sized field
+    ULONG_PTR information;
+};
+static_assert(sizeof(IoStatus) == 2 * sizeof(void*), "IO_STATUS_BLOCK");
+typedef LONG(NTAPI* QueryVolumeFn)(HANDLE file, IoStatus* status, void* out, ULONG length, int infoClass);
+
+// The bytes free to this user on the volume of the copy. The query on the
+// copy's own handle costs a few microseconds; GetDiskFreeSpaceExW, which
+// opens the folder, about 0.25 ms under Wine, and serves when it fails.
+bool FreeSpaceOf(HANDLE copy, const wchar_t* folder, ULONGLONG* free) {
+    const auto query = reinterpret_cast<QueryVolumeFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryVolumeInformationFile")));
+    VolumeFullSize size = {};
+    IoStatus status = {};
+    if (query && query(copy, &status, &size, sizeof size, kFileFsFullSizeInformation) >= 0) {
+        *free = static_cast<ULONGLONG>(size.callerAvailableUnits.QuadPart) * size.sectorsPerUnit * size.bytesPerSector;
+        return true;
+    }
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExW(folder, &available, nullptr, nullptr)) return false;
+    *free = available.QuadPart;
+    return true;
+}
+
 }  // namespace
 
 bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b) {
@@ -114,11 +151,11 @@ FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->docume
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 HANDLE KeptCopyHandle(const KeptDocument* kept) { return kept->copy; }
 
-bool MakeRoomToKeep(ULONGLONG copySize, const wchar_t* folder) {
+bool MakeRoomToKeep(ULONGLONG copySize, HANDLE copy, const wchar_t* folder) {
     // The space that would be free without any kept copy and without this one.
-    ULARGE_INTEGER free = {};
-    if (!GetDiskFreeSpaceExW(folder, &free, nullptr, nullptr)) return false;
-    ULONGLONG space = free.QuadPart + copySize;
+    ULONGLONG free = 0;
+    if (!FreeSpaceOf(copy, folder, &free)) return false;
+    ULONGLONG space = free + copySize;
     for (const KeptDocument& kept : g_kept)
         if (kept.document) space += kept.copySize;
     ULONGLONG limit = space / 4 < kKeptBytes ? space / 4 : kKeptBytes;

@@ -57,10 +57,10 @@ HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsi
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
 
 // Makes room for a copy of copySize bytes in folder (the copy already made
-// there): closes the documents used longest ago until one more place is free
+// there, open as copy): closes the documents used longest ago until one more place is free
 // and the copies together stay within the limit. False, with nothing closed,
 // when the copy alone is over the limit: the document is not to be kept.
-bool MakeRoomToKeep(ULONGLONG copySize, const wchar_t* folder);
+bool MakeRoomToKeep(ULONGLONG copySize, HANDLE copy, const wchar_t* folder);
 
 // Keeps an open document: copy is the delete-on-close handle of its working
 // copy (in folder, copySize bytes), which the engine reads through. Evicts the
