@@ -45,6 +45,7 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& k
     if (!MakeRoomToKeep(static_cast<ULONGLONG>(size.QuadPart), held_.get(), copy_.folder())) return kResultSuccess;
     kept_ = KeepDocument(sourcePath, stamp, copy_.folder(), held_.release(), static_cast<ULONGLONG>(size.QuadPart),
                          document_.release(), pageCount_);
+    copy_.StaysInFolder();
     return kResultSuccess;
 }
 

@@ -70,7 +70,7 @@ WorkingCopy::~WorkingCopy() {
             SetFileAttributesW(copy_, attributes & ~FILE_ATTRIBUTE_READONLY);
         DeleteFileW(copy_);
     }
-    if (made_ && removeFolder_) RemoveDirectoryW(folder_);
+    if (made_ && removeFolder_ && !folderStays_) RemoveDirectoryW(folder_);
 }
 
 bool WorkingCopy::Make(const wchar_t* sourcePath) {

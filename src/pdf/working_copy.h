@@ -31,6 +31,9 @@ public:
     // The copy is deleted by someone else from here on (a handle opened with
     // delete-on-close); the folder is still removed as asked.
     void HandOver() { deleteCopy_ = false; }
+    // The copy stays in the folder after this owner (a kept document holds
+    // it), so the folder cannot be removed: no removal is tried.
+    void StaysInFolder() { folderStays_ = true; }
 
 private:
     wchar_t folder_[kPathCapacity] = {};
@@ -38,4 +41,5 @@ private:
     bool made_ = false;
     bool removeFolder_ = false;
     bool deleteCopy_ = true;
+    bool folderStays_ = false;
 };
