@@ -12,7 +12,8 @@ namespace {
 
 // Reads the 8 bytes at offset. 0 with header filled, 6 when the file cannot be
 // opened, positioned or read, 2 when fewer than 8 bytes stand there.
-int ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]) {
+// The same, from file, open as ReadHeader opens it (into *opened when given).
+int ReadHeaderFrom(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8], win::UniqueFile* opened) {
     win::UniqueFile file(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) return kResultReadError;
     // A signed 32-bit distance: offsets from 2^31 up fail here.
@@ -20,7 +21,12 @@ int ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&heade
     if (reached == INVALID_SET_FILE_POINTER || reached != offset) return kResultReadError;
     DWORD read = 0;
     if (!ReadFile(file.get(), header, sizeof header, &read, nullptr)) return kResultReadError;
+    if (opened) *opened = static_cast<win::UniqueFile&&>(file);
     return read < sizeof header ? kResultNotHandled : kResultSuccess;
+}
+
+int ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]) {
+    return ReadHeaderFrom(sourcePath, offset, header, nullptr);
 }
 
 // A new listing of a file that is not cached: header at offset, probe, page
@@ -61,12 +67,17 @@ int FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCo
     if (!sourcePath) return kNotCached;
     UserSettings settings = CurrentUserSettings();
     if (!settings.fast) return kNotCached;
-    ListingOrigin origin;
-    if (!KeptOrigin(sourcePath, settings.dpi, &origin)) return kNotCached;
+    if (!TheListingCache().MayKeepOnly(sourcePath)) return kNotCached;
     // What a new listing would look at first: the header at offset. A
-    // failure is left to the new listing, which meets it again.
+    // failure is left to the new listing, which meets it again. The same
+    // handle tells the file's identity.
     unsigned char header[8];
-    if (ReadHeader(sourcePath, offset, header) != kResultSuccess || !HasPdfHeader(header)) return kNotCached;
+    win::UniqueFile source;
+    if (ReadHeaderFrom(sourcePath, offset, header, &source) != kResultSuccess || !HasPdfHeader(header))
+        return kNotCached;
+    ListingOrigin origin;
+    if (!KeptOrigin(sourcePath, source.get(), settings.dpi, &origin)) return kNotCached;
+    source.reset();
     return TheListingCache().KeepOnly(sourcePath, origin, listingCopy, entry);
 }
 

@@ -57,6 +57,12 @@ int ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry) {
     return FindMember(slot->listing, entry) ? kResultSuccess : kResultNotHandled;
 }
 
+bool ListingCache::MayKeepOnly(const wchar_t* sourcePath) {
+    auto guard = lock.lock();
+    const CacheSlot* found = Lookup(sourcePath);
+    return found && found->origin.kept && lstrcmpW(found->sourcePath, sourcePath) == 0;
+}
+
 int ListingCache::KeepOnly(const wchar_t* sourcePath, const ListingOrigin& origin, HLOCAL* listingCopy,
                            ArchiveEntryW* entry) {
     auto guard = lock.lock();

@@ -44,6 +44,9 @@ public:
     // (kResultSuccess, or kResultOutOfMemory with null there), or the member
     // that *entry names (kResultSuccess, or kResultNotServed with *entry
     // untouched). kNotCached, with nothing changed, when there is no such listing.
+    // Whether the newest listing cached under sourcePath is under exactly
+    // that spelling and has an origin: KeepOnly may then answer.
+    bool MayKeepOnly(const wchar_t* sourcePath);
     int KeepOnly(const wchar_t* sourcePath, const ListingOrigin& origin, HLOCAL* listingCopy, ArchiveEntryW* entry);
 
 private:

@@ -50,7 +50,7 @@ void MeasurePointsUnloaded(FPDF_DOCUMENT document, int index, double* width, dou
     *height = known ? size.height : 0.0;
 }
 
-constexpr DocumentWorkKind kListing = {1, kResultReadError, FolderRemoval::kOnSuccess};
+constexpr DocumentWorkKind kListing = {1, kResultReadError};
 
 }  // namespace
 
@@ -68,7 +68,6 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* orig
     // the same bytes as last time.
     if (HLOCAL again = work.ListingBuiltBefore(sourcePath, dpi)) {
         if (origin) *origin = work.Origin();
-        work.Succeeded();
         *listing = again;
         return kResultSuccess;
     }
@@ -99,7 +98,6 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* orig
 
     work.RememberListing(sourcePath, dpi, block.get());
     if (origin) *origin = work.Origin();
-    work.Succeeded();
     *listing = block.release();
     return kResultSuccess;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
-constexpr DocumentWorkKind kRendering = {1, kResultNotHandled, FolderRemoval::kOncePaged};
+constexpr DocumentWorkKind kRendering = {1, kResultNotHandled};
 
 void Draw(FPDF_BITMAP bitmap, FPDF_PAGE page, const PageGeometry& geometry) {
     FPDFBitmap_FillRect(bitmap, 0, 0, geometry.width, geometry.height, kWhite);
@@ -25,7 +25,7 @@ void Draw(FPDF_BITMAP bitmap, FPDF_PAGE page, const PageGeometry& geometry) {
 // The engine's own bitmap, then its pixels copied into the image.
 int RenderCopied(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
     ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
-    if (!bitmap) return kResultNotHandled;
+    if (!bitmap) return kResultOutOfMemory;  // the size is one the engine takes: no memory for its pixels
     Draw(bitmap.get(), page, geometry);
     // BGR rows of the engine are 4-byte aligned like BMP rows, top row first:
     // its first stride * H bytes are the image's pixel block.
@@ -59,7 +59,7 @@ int RenderInPlace(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
     {
         ScopedBitmap bitmap(
             FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, rows, geometry.stride));
-        if (!bitmap) return kResultNotHandled;
+        if (!bitmap) return kResultOutOfMemory;
         Draw(bitmap.get(), page, geometry);
     }
     *image = block.release();

@@ -1,51 +1,47 @@
 #include "pdf/document_work.h"
 
+#include "pdf/copy_access.h"
 #include "pdf/open_document.h"
 #include "plugin/result_codes.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
 
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
-    folderRemoval_ = kind.folderRemoval;
     UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
     fastDpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
-    SourceStamp stamp;
-    if (fast_ && ReadSourceStamp(sourcePath, &stamp)) return BeginKept(sourcePath, kind, stamp);
+    wchar_t folder[kPathCapacity];
+    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
 
-    if (!copy_.Make(sourcePath)) return kind.noCopyResult;
-    if (folderRemoval_ == FolderRemoval::kEveryPath) copy_.RemoveFolderOnExit();
+    SourceFile source;
+    // Only fast mode needs to know the file again at the next request.
+    if (!source.Open(sourcePath, fast_ ? SourceFile::kIdentity : SourceFile::kSizeAndTimes)) return kind.noCopyResult;
+    if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
+
+    if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
+    copy_.RemoveFolderOnExit();
     document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_));
     return Opened();
 }
 
-int DocumentWork::BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& kind, const SourceStamp& stamp) {
-    stamp_ = stamp;
-    if ((kept_ = FindKeptDocument(sourcePath, stamp))) {
+int DocumentWork::BeginKept(const wchar_t* sourcePath, const SourceFile& source, const DocumentWorkKind& kind) {
+    identity_ = source.identity();
+    if ((kept_ = FindKeptDocument(sourcePath, source.identity()))) {
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
-    if (!copy_.Make(sourcePath)) return kind.noCopyResult;
-    if (folderRemoval_ == FolderRemoval::kEveryPath) copy_.RemoveFolderOnExit();
-    held_.reset(HoldCopyOpen(copy_.path()));
-    LARGE_INTEGER size;
-    if (!held_.valid() || !GetFileSizeEx(held_.get(), &size) || size.HighPart != 0) {
-        // Not to be kept: opened by its path, as in the ordinary mode.
-        held_.reset();
-        document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_));
-        return Opened();
-    }
-    copy_.HandOver();
-    FPDF_FILEACCESS access = CopyFileAccess(held_.get(), static_cast<ULONGLONG>(size.QuadPart));
+    MakeRoomForDocument();
+    if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
+    copy_.RemoveFolderOnExit();
+    FPDF_FILEACCESS access = CopyFileAccess(copy_);
     document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_));
     int rc = Opened();
     if (rc != kResultSuccess) return rc;
     // Too large to keep: read the same way, and closed at the end of this work.
-    if (!MakeRoomToKeep(static_cast<ULONGLONG>(size.QuadPart), held_.get(), copy_.folder())) return kResultSuccess;
-    kept_ = KeepDocument(sourcePath, stamp, copy_.folder(), held_.release(), static_cast<ULONGLONG>(size.QuadPart),
-                         document_.release(), pageCount_);
-    copy_.StaysInFolder();
+    if (!MakeRoomToKeep(copy_)) return kResultSuccess;
+    kept_ = KeepDocument(sourcePath, source.identity(), static_cast<WorkingCopy&&>(copy_),
+                         static_cast<ScopedDocument&&>(document_), pageCount_);
     return kResultSuccess;
 }
 
@@ -57,23 +53,13 @@ int DocumentWork::Opened() {
     }
     pageCount_ = FPDF_GetPageCount(document_.get());
     if (pageCount_ < 1) return kResultNotHandled;
-    if (folderRemoval_ == FolderRemoval::kOncePaged) copy_.RemoveFolderOnExit();
     return kResultSuccess;
 }
 
-void DocumentWork::Succeeded() {
-    if (folderRemoval_ == FolderRemoval::kOnSuccess) copy_.RemoveFolderOnExit();
-}
-
 CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
-    HANDLE copy = kept_ ? KeptCopyHandle(kept_) : held_.get();
-    win::UniqueFile opened;
-    if (copy == INVALID_HANDLE_VALUE || copy == nullptr) {
-        opened.reset(CreateFileW(copy_.path(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!opened.valid()) return CopyTime::kUnopenable;
-        copy = opened.get();
-    }
-    return GetFileTime(copy, nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
+    const WorkingCopy& copy = kept_ ? KeptCopy(kept_) : copy_;
+    if (!copy.made()) return CopyTime::kUnopenable;
+    return GetFileTime(copy.handle(), nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
 }
 
 HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const {
@@ -87,17 +73,18 @@ void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOC
 ListingOrigin DocumentWork::Origin() const {
     ListingOrigin origin;
     origin.kept = kept_ != nullptr;
-    origin.stamp = stamp_;
+    origin.identity = identity_;
     origin.dpi = Dpi();
     return origin;
 }
 
-bool KeptOrigin(const wchar_t* sourcePath, unsigned dpi, ListingOrigin* origin) {
+bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin) {
+    FileIdentity identity;
+    if (!ReadFileIdentity(source, &identity)) return false;
     DocumentLockHold lock;
-    SourceStamp stamp;
-    if (!ReadSourceStamp(sourcePath, &stamp) || !FindKeptDocument(sourcePath, stamp)) return false;
+    if (!FindKeptDocument(sourcePath, identity)) return false;
     origin->kept = true;
-    origin->stamp = stamp;
+    origin->identity = identity;
     origin->dpi = dpi;
     return true;
 }

@@ -1,34 +1,32 @@
 // The start that every piece of document work shares: take the document lock,
-// make a working copy, open it, count its pages. The probe, the listing and
-// the renderer differ only in whether the prompt may be shown, in the result a
-// failed copy gives, and in when the working folder is removed.
+// remove the copies that processes now gone left behind, open the source once
+// by handle, make a working copy from that handle, open it, count its pages.
+// The probe, the listing and the renderer differ only in whether the prompt
+// may be shown and in the result a failed copy gives. Each tries to remove the
+// working folder at its end, which goes when it is empty.
 //
 // In fast mode the document is served from the kept documents when its source
-// is unchanged, and a document opened here is kept for the next request.
+// is unchanged, and a document opened here is kept for the next request. A
+// source of 4 GiB or more, which the engine's read callback cannot address,
+// goes the ordinary way, decided before anything is copied.
 #pragma once
 #include "pdf/document_lock.h"
 #include "pdf/kept_documents.h"
 #include "pdf/pdfium.h"
+#include "pdf/source_file.h"
 #include "pdf/working_copy.h"
 #include "win/handles.h"
-
-enum class FolderRemoval {
-    kEveryPath,   // whenever a copy was made
-    kOncePaged,   // once the document is open and has pages
-    kOnSuccess,   // only after the caller calls Succeeded()
-};
 
 struct DocumentWorkKind {
     int promptAllowed;
     int noCopyResult;  // what Begin gives when no working copy can be made
-    FolderRemoval folderRemoval;
 };
 
 enum class CopyTime { kUnopenable, kUnreadable, kRead };
 
 // Declared in acquisition order, so the end of its life closes down the other
-// way round on every path: document closed, copy deleted (and the working
-// folder removed where the kind says so), lock let go. A kept document stays
+// way round on every path: document closed, copy deleted and the working
+// folder removed when empty, lock let go. A kept document stays
 // open. Engine objects the caller makes from the document must be declared
 // after it.
 class DocumentWork {
@@ -42,7 +40,6 @@ public:
     // cannot be opened (openError() then tells the engine's reason) or the
     // document has no pages.
     int Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind);
-    void Succeeded();
 
     FPDF_DOCUMENT document() const { return kept_ ? KeptEngineDocument(kept_) : document_.get(); }
     int pageCount() const { return pageCount_; }
@@ -63,24 +60,23 @@ public:
     CopyTime ReadCopyTime(FILETIME* written) const;
 
 private:
-    int BeginKept(const wchar_t* sourcePath, const DocumentWorkKind& kind, const SourceStamp& stamp);
+    int BeginKept(const wchar_t* sourcePath, const SourceFile& source, const DocumentWorkKind& kind);
     int Opened();
 
     DocumentLockHold lock_;
     WorkingCopy copy_;
-    win::UniqueFile held_;      // fast mode: the copy, open with delete-on-close
     ScopedDocument document_;
     KeptDocument* kept_ = nullptr;  // fast mode: the document is one of the kept ones
     int pageCount_ = 0;
     unsigned long openError_ = 0;
-    FolderRemoval folderRemoval_ = FolderRemoval::kEveryPath;
     bool fast_ = false;
     unsigned fastDpi_ = 0;
-    SourceStamp stamp_;  // fast mode: the source's state as the document was found or kept
+    FileIdentity identity_;  // fast mode: the source as the document was found or kept
 };
 
 // Fast mode: the origin that a listing of sourcePath built now would have
-// (the source's state and the dpi in force), when a document of the source
-// in that state is kept; false otherwise (then it would be opened anew, with
-// all that may come of it, the password prompt included). Takes the document lock.
-bool KeptOrigin(const wchar_t* sourcePath, unsigned dpi, ListingOrigin* origin);
+// (the state of the file open as source, any handle of it, and the dpi in
+// force), when a document of the source in that state is kept; false
+// otherwise (then it would be opened anew, with all that may come of it, the
+// password prompt included). Takes the document lock.
+bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin);

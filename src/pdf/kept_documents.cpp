@@ -6,33 +6,32 @@
 #include "plugin/archive_entry.h"
 
 struct KeptDocument {
-    wchar_t sourcePath[MAX_PATH];
-    SourceStamp stamp;
-    wchar_t folder[MAX_PATH];
-    HANDLE copy;              // delete-on-close; INVALID_HANDLE_VALUE for a free place
-    ULONGLONG copySize;
-    FPDF_DOCUMENT document;   // null for a free place
-    int pageCount;
-    ULONGLONG lastUse;
+    wchar_t sourcePath[MAX_PATH] = {};
+    FileIdentity identity;
+    WorkingCopy copy;          // declared before the document, which goes first
+    ScopedDocument document;   // null for a free place
+    int pageCount = 0;
+    ULONGLONG lastUse = 0;
     // The last listing built from this document: for this exact source path
     // (member names come from it) at this dpi. Null when none.
-    HLOCAL listing;
-    wchar_t listingPath[MAX_PATH];
-    unsigned listingDpi;
+    win::UniqueLocal listing;
+    wchar_t listingPath[MAX_PATH] = {};
+    unsigned listingDpi = 0;
 };
 
 namespace {
 
-// Plain data with no destructor: at process exit nothing here runs, and the
-// system closes the handles, which deletes the copies.
-KeptDocument g_kept[kKeptDocuments];
+// Never destroyed: at process exit nothing here runs (a thread the exit ended
+// may have been inside the engine), and the system closes the copies' handles,
+// which deletes them. Unload empties the table first.
+union KeptTable {
+    KeptDocument places[kKeptDocuments];
+    KeptTable() : places() {}
+    ~KeptTable() {}
+};
+KeptTable g_table;
 ULONGLONG g_uses = 0;
 bool g_anyKept = false;
-
-void ForgetListing(KeptDocument& kept) {
-    if (kept.listing) LocalFree(kept.listing);
-    kept.listing = nullptr;
-}
 
 // A copy of block (fixed local memory) of the same size, or null.
 HLOCAL CopyBlock(HLOCAL block) {
@@ -43,29 +42,20 @@ HLOCAL CopyBlock(HLOCAL block) {
 }
 
 void Close(KeptDocument& kept) {
-    ForgetListing(kept);
+    kept.listing.reset();
     if (!kept.document) return;
-    FPDF_CloseDocument(kept.document);  // before its copy goes
-    kept.document = nullptr;
-    CloseHandle(kept.copy);
-    kept.copy = INVALID_HANDLE_VALUE;
-    RemoveDirectoryW(kept.folder);      // goes only when empty
+    kept.document.reset();            // before its copy goes
+    kept.copy.RemoveFolderOnExit();   // goes only when empty
+    kept.copy = WorkingCopy();
 }
 
-bool SameStamp(const SourceStamp& a, const SourceStamp& b) {
-    return a.size == b.size && CompareFileTime(&a.lastWrite, &b.lastWrite) == 0;
-}
-
-// A seek and a plain read: under Wine a read that carries its offset costs
-// about 80 us, thirty times a seek and a read. The engine reads only under the
-// document lock, so nothing moves the file pointer between the two.
-int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-    HANDLE copy = static_cast<HANDLE>(param);
-    LARGE_INTEGER at;
-    at.QuadPart = position;
-    DWORD got = 0;
-    if (!SetFilePointerEx(copy, at, nullptr, FILE_BEGIN)) return 0;
-    return ReadFile(copy, buffer, size, &got, nullptr) && got == size ? 1 : 0;
+KeptDocument* LeastRecentlyUsed() {
+    KeptDocument* place = nullptr;
+    for (KeptDocument& kept : g_table.places) {
+        bool better = !place || (place->document && (!kept.document || kept.lastUse < place->lastUse));
+        if (better) place = &kept;
+    }
+    return place;
 }
 
 // FILE_FS_FULL_SIZE_INFORMATION, and its query on an open handle.
@@ -89,17 +79,17 @@ typedef LONG(NTAPI* QueryVolumeFn)(HANDLE file, IoStatus* status, void* out, ULO
 // The bytes free to this user on the volume of the copy. The query on the
 // copy's own handle costs a few microseconds; GetDiskFreeSpaceExW, which
 // opens the folder, about 0.25 ms under Wine, and serves when it fails.
-bool FreeSpaceOf(HANDLE copy, const wchar_t* folder, ULONGLONG* free) {
+bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
     const auto query = reinterpret_cast<QueryVolumeFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryVolumeInformationFile")));
     VolumeFullSize size = {};
     IoStatus status = {};
-    if (query && query(copy, &status, &size, sizeof size, kFileFsFullSizeInformation) >= 0) {
+    if (query && query(copy.handle(), &status, &size, sizeof size, kFileFsFullSizeInformation) >= 0) {
         *free = static_cast<ULONGLONG>(size.callerAvailableUnits.QuadPart) * size.sectorsPerUnit * size.bytesPerSector;
         return true;
     }
     ULARGE_INTEGER available = {};
-    if (!GetDiskFreeSpaceExW(folder, &available, nullptr, nullptr)) return false;
+    if (!GetDiskFreeSpaceExW(copy.folder(), &available, nullptr, nullptr)) return false;
     *free = available.QuadPart;
     return true;
 }
@@ -107,116 +97,97 @@ bool FreeSpaceOf(HANDLE copy, const wchar_t* folder, ULONGLONG* free) {
 }  // namespace
 
 bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b) {
-    return a.kept && b.kept && a.dpi == b.dpi && SameStamp(a.stamp, b.stamp);
+    return a.kept && b.kept && a.dpi == b.dpi && SameState(a.identity, b.identity);
 }
 
-bool ReadSourceStamp(const wchar_t* sourcePath, SourceStamp* stamp) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!sourcePath || !GetFileAttributesExW(sourcePath, GetFileExInfoStandard, &data)) return false;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    if (data.nFileSizeHigh != 0) return false;  // the engine's callback counts in 32 bits
-    stamp->size = data.nFileSizeLow;
-    stamp->lastWrite = data.ftLastWriteTime;
-    return true;
-}
-
-KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const SourceStamp& stamp) {
+KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity) {
     if (!g_anyKept) return nullptr;
-    for (KeptDocument& kept : g_kept) {
-        if (!kept.document || !SameName(kept.sourcePath, sourcePath)) continue;
-        if (!SameStamp(kept.stamp, stamp)) {
-            Close(kept);
-            continue;
+    KeptDocument* found = nullptr;
+    for (KeptDocument& kept : g_table.places) {
+        if (!kept.document) continue;
+        if (!found && SameState(kept.identity, identity)) {
+            found = &kept;
+        } else if (SameFile(kept.identity, identity) || SameName(kept.sourcePath, sourcePath)) {
+            Close(kept);  // an earlier state of this file, or another file at this path
         }
-        kept.lastUse = ++g_uses;
-        return &kept;
     }
-    return nullptr;
+    if (found) found->lastUse = ++g_uses;
+    return found;
 }
 
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
-    if (!kept->listing || kept->listingDpi != dpi || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
-    return CopyBlock(kept->listing);
-}
-
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
-    ForgetListing(*kept);
-    if (lstrlenW(sourcePath) >= MAX_PATH) return;  // cut short, it would name another file
-    kept->listing = CopyBlock(listing);
-    lstrcpynW(kept->listingPath, sourcePath, MAX_PATH);
-    kept->listingDpi = dpi;
-}
-
-FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document; }
+FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document.get(); }
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
-HANDLE KeptCopyHandle(const KeptDocument* kept) { return kept->copy; }
+const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
 
-bool MakeRoomToKeep(ULONGLONG copySize, HANDLE copy, const wchar_t* folder) {
+void MakeRoomForDocument() {
+    KeptDocument* place = LeastRecentlyUsed();
+    if (place->document) Close(*place);
+}
+
+bool MakeRoomToKeep(const WorkingCopy& copy) {
     // The space that would be free without any kept copy and without this one.
     ULONGLONG free = 0;
-    if (!FreeSpaceOf(copy, folder, &free)) return false;
-    ULONGLONG space = free + copySize;
-    for (const KeptDocument& kept : g_kept)
-        if (kept.document) space += kept.copySize;
+    if (!FreeSpaceOf(copy, &free)) return false;
+    ULONGLONG space = free + copy.size();
+    for (const KeptDocument& kept : g_table.places)
+        if (kept.document) space += kept.copy.size();
     ULONGLONG limit = space / 4 < kKeptBytes ? space / 4 : kKeptBytes;
-    if (copySize > limit) return false;
+    if (copy.size() > limit) return false;
     for (;;) {
         ULONGLONG used = 0;
         int count = 0;
         KeptDocument* oldest = nullptr;
-        for (KeptDocument& kept : g_kept) {
+        for (KeptDocument& kept : g_table.places) {
             if (!kept.document) continue;
-            used += kept.copySize;
+            used += kept.copy.size();
             ++count;
             if (!oldest || kept.lastUse < oldest->lastUse) oldest = &kept;
         }
-        if (count < kKeptDocuments && used + copySize <= limit) return true;
+        if (count < kKeptDocuments && used + copy.size() <= limit) return true;
         Close(*oldest);
     }
 }
 
-KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, const wchar_t* folder,
-                           HANDLE copy, ULONGLONG copySize, FPDF_DOCUMENT document, int pageCount) {
-    // A free place, else the one used longest ago; another thread may have kept
-    // the same file while this one waited for its password: that one goes.
-    KeptDocument* place = nullptr;
-    for (KeptDocument& kept : g_kept) {
-        if (kept.document && SameName(kept.sourcePath, sourcePath)) Close(kept);
-        bool better = !place || (place->document && (!kept.document || kept.lastUse < place->lastUse));
-        if (better) place = &kept;
-    }
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
+    if (!kept->listing || kept->listingDpi != dpi || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
+    return CopyBlock(kept->listing.get());
+}
+
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+    kept->listing.reset();
+    if (lstrlenW(sourcePath) >= MAX_PATH) return;  // cut short, it would name another file
+    kept->listing.reset(CopyBlock(listing));
+    lstrcpynW(kept->listingPath, sourcePath, MAX_PATH);
+    kept->listingDpi = dpi;
+}
+
+KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,
+                           ScopedDocument&& document, int pageCount) {
+    // Another thread may have kept the same file while this one waited for its
+    // password: that one goes.
+    for (KeptDocument& kept : g_table.places)
+        if (kept.document && SameFile(kept.identity, identity)) Close(kept);
+    KeptDocument* place = LeastRecentlyUsed();
     Close(*place);
     lstrcpynW(place->sourcePath, sourcePath, MAX_PATH);
-    lstrcpynW(place->folder, folder, MAX_PATH);
-    place->stamp = stamp;
-    place->copy = copy;
-    place->copySize = copySize;
-    place->document = document;
+    place->identity = identity;
+    place->copy = static_cast<WorkingCopy&&>(copy);
+    place->document = static_cast<ScopedDocument&&>(document);
     place->pageCount = pageCount;
     place->lastUse = ++g_uses;
     g_anyKept = true;
     return place;
 }
 
+bool IsKeptCopy(const wchar_t* path) {
+    if (!g_anyKept) return false;
+    for (const KeptDocument& kept : g_table.places)
+        if (kept.document && lstrcmpiW(kept.copy.path(), path) == 0) return true;
+    return false;
+}
+
 void CloseKeptDocuments() {
     if (!g_anyKept) return;
-    for (KeptDocument& kept : g_kept) Close(kept);
+    for (KeptDocument& kept : g_table.places) Close(kept);
     g_anyKept = false;
-}
-
-HANDLE HoldCopyOpen(const wchar_t* copyPath) {
-    // A read-only source gives a read-only copy, which cannot be opened for deletion.
-    DWORD attributes = GetFileAttributesW(copyPath);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(copyPath, attributes & ~FILE_ATTRIBUTE_READONLY);
-    return CreateFileW(copyPath, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-}
-
-FPDF_FILEACCESS CopyFileAccess(HANDLE copy, ULONGLONG size) {
-    FPDF_FILEACCESS access = {};
-    access.m_FileLen = static_cast<unsigned long>(size);
-    access.m_GetBlock = ReadBlock;
-    access.m_Param = copy;
-    return access;
 }

@@ -1,8 +1,11 @@
 // Fast mode: the most recently used documents stay open between requests, so
 // a viewer paging through a large document pays for its copy and its opening
-// once. Each kept document holds its working copy open with delete-on-close,
-// so the system deletes the copy when the handle closes, also when the host
-// exits without unloading the module or crashes.
+// once. Each kept document owns its working copy, which the engine reads
+// through the copy's delete-on-close handle, so the system deletes the copy
+// when the handle closes, also when the host exits without unloading the
+// module or crashes. A kept document is known by its file's identity read from
+// the source's own handle: any write to the source, or another file at the
+// same path, opens the document afresh.
 //
 // Everything here runs under the document lock, except CloseKeptDocuments at
 // unload, when no request can be running.
@@ -10,6 +13,8 @@
 #include <windows.h>
 
 #include "pdf/pdfium.h"
+#include "pdf/source_file.h"
+#include "pdf/working_copy.h"
 
 // At most this many documents are kept, and their copies together take at
 // most kKeptBytes or a quarter of the space the working folder would have
@@ -18,34 +23,33 @@
 constexpr int kKeptDocuments = 16;
 constexpr ULONGLONG kKeptBytes = 2ull << 30;
 
-// What tells one state of a source file from another: a replaced or rewritten
-// file changes its size or its last-write time.
-struct SourceStamp {
-    ULONGLONG size = 0;
-    FILETIME lastWrite = {};
-};
-
 // What a listing was built from in fast mode: a kept document of the source in
 // this state, at this dpi. A listing with no origin (built any other way) is
 // never handed out again in place of a new one.
 struct ListingOrigin {
     bool kept = false;
-    SourceStamp stamp;
+    FileIdentity identity;
     unsigned dpi = 0;
 };
 bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b);
 
-// False when the source cannot be examined or is too large for the engine's
-// file callback (4 GiB and more): such files go the ordinary way.
-bool ReadSourceStamp(const wchar_t* sourcePath, SourceStamp* stamp);
-
-// The kept document of this source in this state, or null. A document kept for
-// the same path in another state is closed and its copy deleted.
+// The kept document of this file in this state, or null. A document kept for
+// the same file or the same path in another state is closed and its copy deleted.
 struct KeptDocument;
-KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const SourceStamp& stamp);
+KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity);
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
-HANDLE KeptCopyHandle(const KeptDocument* kept);
+const WorkingCopy& KeptCopy(const KeptDocument* kept);
+
+// With every place taken, the document used longest ago gives way (its copy
+// deleted), so a new document never waits for room.
+void MakeRoomForDocument();
+
+// Makes room for copy (made, not yet kept): closes the documents used longest
+// ago until one more place is free and the copies together stay within the
+// limit. False, with nothing closed, when the copy alone is over the limit:
+// the document is not to be kept.
+bool MakeRoomToKeep(const WorkingCopy& copy);
 
 // The listing built last from this kept document for exactly this source path
 // (compared letter for letter: the member names are made from it) at this
@@ -56,25 +60,14 @@ HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsi
 // Keeps a copy of listing (left the caller's) in place of the one before.
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
 
-// Makes room for a copy of copySize bytes in folder (the copy already made
-// there, open as copy): closes the documents used longest ago until one more place is free
-// and the copies together stay within the limit. False, with nothing closed,
-// when the copy alone is over the limit: the document is not to be kept.
-bool MakeRoomToKeep(ULONGLONG copySize, HANDLE copy, const wchar_t* folder);
+// Keeps an open document that the engine reads through copy. The store owns
+// both from here on.
+KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,
+                           ScopedDocument&& document, int pageCount);
 
-// Keeps an open document: copy is the delete-on-close handle of its working
-// copy (in folder, copySize bytes), which the engine reads through. Evicts the
-// least recently used document when all places are taken. The store owns both from here on.
-KeptDocument* KeepDocument(const wchar_t* sourcePath, const SourceStamp& stamp, const wchar_t* folder,
-                           HANDLE copy, ULONGLONG copySize, FPDF_DOCUMENT document, int pageCount);
+// Whether path names the copy of a kept document.
+bool IsKeptCopy(const wchar_t* path);
 
 // Closes every kept document, which deletes its copy, and tries to remove the
 // working folder. Nothing to do when none is kept.
 void CloseKeptDocuments();
-
-// Opens a working copy for keeping: its read-only attribute cleared, read and
-// delete access, delete-on-close. INVALID_HANDLE_VALUE when it cannot be opened.
-HANDLE HoldCopyOpen(const wchar_t* copyPath);
-
-// The engine's read callback over a held copy (param is the handle).
-FPDF_FILEACCESS CopyFileAccess(HANDLE copy, ULONGLONG size);

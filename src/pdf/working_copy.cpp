@@ -5,76 +5,190 @@
 namespace {
 
 constexpr wchar_t kFolderName[] = L"morvane";
-constexpr int kCopyNames = 100;  // temp00.pdf .. temp99.pdf
+constexpr wchar_t kCopyPattern[] = L"temp*.pdf";
 // Another process sharing the temporary folder removes the working folder
 // whenever it finds it empty; each time that happens between our making the
-// folder and our copy, the folder is made again, this many times at most.
+// folder and our claiming a name, the folder is made again, this many times at most.
 constexpr int kFolderRemakes = 16;
+// The copy goes through a block of at most 1 MiB, and no larger than the
+// source needs: the system may touch the whole of a read's buffer first.
+constexpr DWORD kCopyBlock = 1u << 20;
+constexpr DWORD kSmallestBlock = 64u << 10;
 
-// The copy's name is claimed by creating it: CopyFileW with fail-if-exists is
-// atomic, so two operations (threads or processes sharing the temporary folder)
-// never end up with the same copy.
-bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
-
-// A copy into a folder that was removed meanwhile fails as if a path or a file
-// were missing; a missing source fails the same way and is not retried.
-bool FolderGone(DWORD error, const wchar_t* sourcePath) {
-    if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) return false;
-    return GetFileAttributesW(sourcePath) != INVALID_FILE_ATTRIBUTES;
+DWORD BlockFor(ULONGLONG size) {
+    if (size >= kCopyBlock) return kCopyBlock;
+    DWORD block = kSmallestBlock;
+    while (block < size) block *= 2;
+    return block;
 }
 
 bool Fits(const wchar_t* folder, const wchar_t* name) {
     return lstrlenW(folder) + 1 + lstrlenW(name) < kPathCapacity;
 }
 
-}  // namespace
+// CREATE_NEW fails on an existing file, on a folder of that name, and on a
+// copy whose deletion is pending, which still has its name.
+bool NameTaken(DWORD error, const wchar_t* path) {
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES || GetLastError() == ERROR_ACCESS_DENIED;
+}
 
-int MakeWorkingCopy(const wchar_t* sourcePath, wchar_t* folder, wchar_t* copy) {
-    if (!sourcePath || !*sourcePath) return 0;
+// A folder removed meanwhile makes the creation fail as if a path were missing.
+bool FolderGone(DWORD error) { return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND; }
 
-    DWORD tempLength = GetTempPathW(kPathCapacity, folder);
-    if (tempLength == 0 || tempLength >= static_cast<DWORD>(kPathCapacity)) return 0;
-    if (!Fits(folder, kFolderName)) return 0;
-    if (!PathCombineW(folder, folder, kFolderName)) return 0;
-    CreateDirectoryW(folder, nullptr);  // may already exist
-
+// Creates the first free name temp00.pdf, temp01.pdf, ... in folder, its path
+// into copy. The creation is the claim: no two pieces of work, in this
+// process or another, are ever handed the same name.
+HANDLE ClaimName(const wchar_t* folder, wchar_t* copy, DWORD access, DWORD share, DWORD flags) {
     int remakes = 0;
-    for (int number = 0; number < kCopyNames; ++number) {
+    for (int number = 0; number < kCopyNameLimit; ++number) {
         wchar_t name[16];
         wsprintfW(name, L"temp%02d.pdf", number);
-        if (!Fits(folder, name)) return 0;
-        if (!PathCombineW(copy, folder, name)) return 0;
-        bool last = number == kCopyNames - 1;
-        if (!last && PathFileExistsW(copy)) continue;
-
-        // With every name taken, the last one is overwritten.
-        if (CopyFileW(sourcePath, copy, last ? FALSE : TRUE)) return 1;
+        if (!Fits(folder, name) || !PathCombineW(copy, folder, name)) return INVALID_HANDLE_VALUE;
+        HANDLE claimed = CreateFileW(copy, access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+        if (claimed != INVALID_HANDLE_VALUE) return claimed;
         DWORD error = GetLastError();
-        if (!last && NameTaken(error)) continue;
-        if (remakes < kFolderRemakes && FolderGone(error, sourcePath)) {
+        if (NameTaken(error, copy)) continue;
+        if (remakes < kFolderRemakes && FolderGone(error)) {
             ++remakes;
             CreateDirectoryW(folder, nullptr);
             --number;  // the same name again
             continue;
         }
-        return 0;
+        return INVALID_HANDLE_VALUE;
     }
-    return 0;
+    return INVALID_HANDLE_VALUE;
 }
 
-WorkingCopy::~WorkingCopy() {
-    if (made_ && deleteCopy_) {
-        // A read-only source gives a read-only copy, which DeleteFileW refuses.
-        DWORD attributes = GetFileAttributesW(copy_);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(copy_, attributes & ~FILE_ATTRIBUTE_READONLY);
+// Copies from source, from its start, until its end or limit bytes, through
+// positioned reads that leave the source handle's own position alone. size is
+// the source's size as its handle told it, which chooses the block.
+bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
+    const DWORD blockSize = BlockFor(size);
+    void* block = VirtualAlloc(nullptr, blockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!block) return false;
+    ULONGLONG done = 0;
+    bool whole = true;
+    while (done < limit) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(done);
+        at.OffsetHigh = static_cast<DWORD>(done >> 32);
+        DWORD want = limit - done < blockSize ? static_cast<DWORD>(limit - done) : blockSize;
+        DWORD got = 0;
+        if (!ReadFile(source, block, want, &got, &at)) {
+            whole = GetLastError() == ERROR_HANDLE_EOF;
+            break;
+        }
+        if (got == 0) break;
+        DWORD written = 0;
+        if (!WriteFile(target, block, got, &written, nullptr) || written != got) {
+            whole = false;
+            break;
+        }
+        done += got;
+    }
+    VirtualFree(block, 0, MEM_RELEASE);
+    *copied = done;
+    return whole;
+}
+
+}  // namespace
+
+bool WorkingFolderPath(wchar_t* folder) {
+    DWORD tempLength = GetTempPathW(kPathCapacity, folder);
+    if (tempLength == 0 || tempLength >= static_cast<DWORD>(kPathCapacity)) return false;
+    if (!Fits(folder, kFolderName)) return false;
+    return PathCombineW(folder, folder, kFolderName) != nullptr;
+}
+
+namespace {
+
+// temp, two digits or more, .pdf: the names this module gives its copies.
+bool IsCopyName(const wchar_t* name) {
+    if (CompareStringOrdinal(name, 4, L"temp", 4, TRUE) != CSTR_EQUAL) return false;
+    const wchar_t* p = name + 4;
+    int digits = 0;
+    while (*p >= L'0' && *p <= L'9') ++p, ++digits;
+    return digits >= 2 && CompareStringOrdinal(p, -1, L".pdf", -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path)) {
+    wchar_t path[kPathCapacity];
+    if (!Fits(folder, kCopyPattern) || !PathCombineW(path, folder, kCopyPattern)) return;
+    WIN32_FIND_DATAW found;
+    win::UniqueFind search(FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search.valid()) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsCopyName(found.cFileName)) continue;
+        if (!Fits(folder, found.cFileName) || !PathCombineW(path, folder, found.cFileName)) continue;
+        if (ours && ours(path)) continue;
+        // A copy in use is held without delete sharing and refuses this.
+        if (DeleteFileW(path) || !(found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) continue;
+        // Earlier versions carried a read-only source's attribute over to the copy.
+        SetFileAttributesW(path, found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        DeleteFileW(path);
+    } while (FindNextFileW(search.get(), &found));
+}
+
+WorkingCopy::WorkingCopy(WorkingCopy&& o) noexcept
+    : hold_(static_cast<win::UniqueFile&&>(o.hold_)), size_(o.size_), reads_(o.reads_), removeFolder_(o.removeFolder_) {
+    lstrcpynW(folder_, o.folder_, kPathCapacity);
+    lstrcpynW(copy_, o.copy_, kPathCapacity);
+    o.removeFolder_ = false;
+}
+
+WorkingCopy& WorkingCopy::operator=(WorkingCopy&& o) noexcept {
+    if (this == &o) return *this;
+    Delete();
+    lstrcpynW(folder_, o.folder_, kPathCapacity);
+    lstrcpynW(copy_, o.copy_, kPathCapacity);
+    hold_ = static_cast<win::UniqueFile&&>(o.hold_);
+    size_ = o.size_;
+    reads_ = o.reads_;
+    removeFolder_ = o.removeFolder_;
+    o.removeFolder_ = false;
+    return *this;
+}
+
+void WorkingCopy::Delete() {
+    if (!hold_.valid()) return;
+    hold_.reset();  // through the handle: this deletes the copy
+    if (reads_ == EngineReads::kByPath) DeleteFileW(copy_);
+    if (removeFolder_) RemoveDirectoryW(folder_);
+    removeFolder_ = false;
+}
+
+bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
+    if (made() || !source.handle() || source.handle() == INVALID_HANDLE_VALUE) return false;
+    if (!WorkingFolderPath(folder_)) return false;
+    CreateDirectoryW(folder_, nullptr);  // may already exist
+    reads_ = reads;
+    const FileIdentity& identity = source.identity();
+    if (reads == EngineReads::kThroughHandle) {
+        // One handle from creation to deletion: no other process can open the
+        // copy for writing or deletion, and the system deletes it on close.
+        win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                       FILE_FLAG_DELETE_ON_CLOSE));
+        if (!copy.valid()) return false;
+        if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) return false;
+        SetFileTime(copy.get(), nullptr, nullptr, &identity.lastWrite);
+        hold_ = static_cast<win::UniqueFile&&>(copy);
+        return true;
+    }
+    // One handle from creation to deletion, sharing reading only: no other
+    // process can write or delete the copy. The engine opens the copy for
+    // reading alongside it (it shares writing, so our handle does not stop it).
+    win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0));
+    if (!copy.valid()) return false;
+    if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) {
+        copy.reset();
         DeleteFileW(copy_);
+        return false;
     }
-    if (made_ && removeFolder_ && !folderStays_) RemoveDirectoryW(folder_);
-}
-
-bool WorkingCopy::Make(const wchar_t* sourcePath) {
-    if (made_) return false;
-    made_ = MakeWorkingCopy(sourcePath, folder_, copy_) == 1;
-    return made_;
+    SetFileTime(copy.get(), nullptr, nullptr, &identity.lastWrite);
+    hold_ = static_cast<win::UniqueFile&&>(copy);
+    return true;
 }

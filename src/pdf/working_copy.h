@@ -1,45 +1,80 @@
 // The working copy: every operation that needs a document copies the source
 // file into "morvane" under the temporary folder and lets the engine open only
 // that copy, never the host's file.
+//
+// A copy belongs to the one piece of work that made it. Its name is claimed by
+// creating the file (creation fails when the name exists, and the next name is
+// tried), and from its creation until it is deleted the copy is held open in a
+// way that lets no other process write or delete it. A copy that can be
+// deleted is therefore held by nobody: it was left behind by a process that
+// has gone, and RemoveLeftoverCopies takes it away.
 #pragma once
 #include <windows.h>
 
+#include "pdf/source_file.h"
+#include "win/handles.h"
+
 constexpr int kPathCapacity = MAX_PATH;  // 260, terminator included
+// temp00.pdf .. temp99.pdf; while all of them are in use, temp100.pdf and on,
+// up to this many names in all.
+constexpr int kCopyNameLimit = 100000;
 
-// Copies sourcePath to the first free name temp00.pdf .. temp99.pdf in the
-// working folder. folder and copy are caller buffers of kPathCapacity wide
-// characters that receive the paths. Returns 1 when the copy was made, 0
-// otherwise (a null or empty source leaves both buffers untouched).
-int MakeWorkingCopy(const wchar_t* sourcePath, wchar_t* folder, wchar_t* copy);
+// How the engine reads the copy.
+enum class EngineReads {
+    // Through the copy's own handle (the engine's read callback): the copy is
+    // opened delete-on-close, so the system deletes it when the handle closes,
+    // also when the process ends without cleaning up.
+    kThroughHandle,
+    // By the copy's path: held open sharing reading only (the engine opens it
+    // alongside), deleted by path at the end.
+    kByPath,
+};
 
-// Owns one working copy. The destructor deletes the copy (clearing a read-only
-// attribute first) and then, if asked to, tries to remove the working folder,
-// which goes only when empty. Declare it before the engine owners so that the
-// document is closed before its copy is deleted.
+// The working folder (GetTempPathW joined with "morvane") into folder, a
+// buffer of kPathCapacity characters; false when it does not fit.
+bool WorkingFolderPath(wchar_t* folder);
+
+// Deletes every copy in folder that nobody holds: the leftovers of processes
+// that have gone. Copies in use, here or in another process, refuse deletion
+// and stay.
+// ours, when given, names the copies this process holds (their deletion is
+// not tried: under Wine each refusal costs a request to the server).
+void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path) = nullptr);
+
+// Owns one working copy. The destructor deletes the copy and then, if asked
+// to, tries to remove the working folder, which goes only when empty. Declare
+// it before the engine owners so that the document is closed before its copy
+// is deleted.
 class WorkingCopy {
 public:
     WorkingCopy() = default;
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
-    ~WorkingCopy();
+    WorkingCopy(WorkingCopy&& o) noexcept;
+    WorkingCopy& operator=(WorkingCopy&& o) noexcept;
+    ~WorkingCopy() { Delete(); }
 
-    bool Make(const wchar_t* sourcePath);   // MakeWorkingCopy into this owner
-    bool made() const { return made_; }
+    // Creates the working folder when it is missing, claims the first free
+    // name and copies the source into it from the source's own handle: the
+    // source's size as that handle told it (less if the file shrank since),
+    // so that the copy is the file whose size and identity were read. The
+    // copy carries the source's last-write time. False when no copy was made
+    // (nothing is left behind then; the folder, if just made, stays).
+    bool Make(const SourceFile& source, EngineReads reads);
+    bool made() const { return hold_.valid(); }
     const wchar_t* path() const { return copy_; }
     const wchar_t* folder() const { return folder_; }
+    HANDLE handle() const { return hold_.get(); }   // read access
+    ULONGLONG size() const { return size_; }        // the bytes copied
     void RemoveFolderOnExit() { removeFolder_ = true; }
-    // The copy is deleted by someone else from here on (a handle opened with
-    // delete-on-close); the folder is still removed as asked.
-    void HandOver() { deleteCopy_ = false; }
-    // The copy stays in the folder after this owner (a kept document holds
-    // it), so the folder cannot be removed: no removal is tried.
-    void StaysInFolder() { folderStays_ = true; }
 
 private:
+    void Delete();
+
     wchar_t folder_[kPathCapacity] = {};
     wchar_t copy_[kPathCapacity] = {};
-    bool made_ = false;
+    win::UniqueFile hold_;
+    ULONGLONG size_ = 0;
+    EngineReads reads_ = EngineReads::kByPath;
     bool removeFolder_ = false;
-    bool deleteCopy_ = true;
-    bool folderStays_ = false;
 };

@@ -11,26 +11,39 @@
 #include "plugin/member_file.h"
 #include "plugin/request_flags.h"
 
+namespace {
+
+// The archive offset as the file is read: an offset that no file can hold
+// (beyond 32 bits, or below zero) points at no document.
+bool OffsetInRange(LONG_PTR len) { return len >= 0 && static_cast<uint64_t>(len) <= UINT32_MAX; }
+
+}  // namespace
+
 // On 0, *lphInf holds a copy of the listing in fixed local memory that now
 // belongs to the host, which frees it with LocalFree; on any other result it
 // is null (flag test: as the host left it). The cache keeps its own listing.
-// In fast mode an unchanged listing is not built again (FetchUnchanged).
-// With an input kind other than a file, buf is not looked at.
+// With an input kind other than a file, buf is not looked at. A null lphInf
+// gives the listing nowhere to go: -1, before anything is done. In fast mode
+// an unchanged listing is not built again (FetchUnchanged).
 extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf) {
-    if (!InputIsFile(flag)) return kResultNotServed;
+    if (!InputIsFile(flag) || !lphInf) return kResultNotServed;
     *lphInf = nullptr;
-    int again = FetchUnchanged(buf, static_cast<uint32_t>(len), lphInf, nullptr);
-    if (again != kNotCached) return again;
+    if (OffsetInRange(len)) {
+        int again = FetchUnchanged(buf, static_cast<uint32_t>(len), lphInf, nullptr);
+        if (again != kNotCached) return again;
+    }
     TheListingCache().Clear();
+    if (!OffsetInRange(len)) return kResultNotHandled;
     return FetchListing(buf, static_cast<uint32_t>(len), lphInf);
 }
 
 // lpInfo is the host's record; the module only writes into it and allocates
 // nothing. A null filename, or one of 200 characters or more (no member's
-// name is that long), names no member: -1, with the record untouched.
+// name is that long), names no member: -1, with the record untouched; so does
+// a null lpInfo, before anything is done.
 extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned int flag,
                                    ArchiveEntryW* lpInfo) {
-    if (!InputIsFile(flag)) return kResultNotServed;
+    if (!InputIsFile(flag) || !lpInfo) return kResultNotServed;
     constexpr size_t kField = sizeof lpInfo->filename / sizeof lpInfo->filename[0];
     size_t length = filename ? wcsnlen(filename, kField) : kField;
     if (length >= kField) {
@@ -38,9 +51,12 @@ extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, 
         return kResultNotServed;
     }
     wmemcpy(lpInfo->filename, filename, length + 1);
-    int again = FetchUnchanged(buf, static_cast<uint32_t>(len), nullptr, lpInfo);
-    if (again != kNotCached) return again;
+    if (OffsetInRange(len)) {
+        int again = FetchUnchanged(buf, static_cast<uint32_t>(len), nullptr, lpInfo);
+        if (again != kNotCached) return again;
+    }
     TheListingCache().Clear();
+    if (!OffsetInRange(len)) return kResultNotHandled;
     return FetchEntry(buf, static_cast<uint32_t>(len), lpInfo);
 }
 
@@ -48,9 +64,11 @@ extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, 
 // fixed local memory, which belongs to the host and is freed with LocalFree;
 // otherwise the handle is left as it was. Folder output: the image is the
 // module's own and is freed before the return; the file written is the host's.
+// Memory output to a null dest has no handle to store into: -1, before
+// anything is rendered.
 extern "C" int WINAPI GetFileW(LPCWSTR src, LONG_PTR len, LPWSTR dest, unsigned int flag,
                                SusieProgressCallback, LONG_PTR) {
-    if (!InputIsFile(flag)) return kResultNotServed;
+    if (!InputIsFile(flag) || (OutputToMemory(flag) && !dest)) return kResultNotServed;
     ArchiveEntryW member{};
     member.position = static_cast<uint64_t>(len);
     int rc = FetchEntry(src, 0, &member);

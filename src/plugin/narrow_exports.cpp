@@ -54,6 +54,7 @@ extern "C" int WINAPI GetFileInfo(LPCSTR buf, LONG_PTR len, LPCSTR filename, uns
     const wchar_t* widePath = nullptr;
     const wchar_t* wideName = nullptr;
     ArchiveEntryW lookup{};
+    if (InputIsFile(flag) && !lpInfo) return kResultNotServed;  // as the wide form answers
     if (InputIsFile(flag)) {
         widePath = WidenedOrNull(buf, path);
         wideName = WidenedOrNull(filename, name);

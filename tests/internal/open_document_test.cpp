@@ -39,7 +39,9 @@ protected:
     // script (and counted), any further one is cancelled.
     void Open(const std::wstring& source, int promptAllowed, Opened& out, std::vector<Reply> script = {},
               int promptsExpected = 0) {
-        ASSERT_TRUE(out.copy.Make(source.c_str()));
+        SourceFile opened;
+        ASSERT_TRUE(opened.Open(source.c_str()));
+        ASSERT_TRUE(out.copy.Make(opened, EngineReads::kByPath));
         PromptDriver driver(std::move(script));
         out.document.reset(OpenDocument(out.copy.path(), promptAllowed));
         if (!out.document) out.error = FPDF_GetLastError();

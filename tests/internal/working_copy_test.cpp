@@ -24,6 +24,25 @@ std::wstring CopyName(int number) {
     return WorkFolder() + L"\\" + name;
 }
 
+// The content of a copy, read alongside the holder's handle.
+std::string ReadShared(const std::wstring& path) {
+    std::string data;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "(cannot be opened)";
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(f, block, sizeof block, &got, nullptr) && got > 0) data.append(block, got);
+    CloseHandle(f);
+    return data;
+}
+
+// Opens source and makes its working copy into copy.
+bool MakeCopy(WorkingCopy& copy, const std::wstring& source, EngineReads reads = EngineReads::kByPath) {
+    SourceFile opened;
+    return opened.Open(source.c_str()) && copy.Make(opened, reads);
+}
+
 void Leave(int number, const char* content = "left behind") {
     ASSERT_TRUE(testenv::WriteFileBytes(CopyName(number), content, strlen(content)));
 }
@@ -41,17 +60,19 @@ protected:
     static constexpr char kContent[] = "%PDF-1.7 the source document";
     testenv::ScratchDir sources_;
     std::wstring source_;
-    wchar_t folder_[kPathCapacity] = {};
-    wchar_t copy_[kPathCapacity] = {};
 };
 
 TEST_F(WorkingCopyTest, FirstCopyIsTemp00InANewFolder) {
-    ASSERT_FALSE(testenv::FileExists(WorkFolder()));
-    ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
-    EXPECT_EQ(std::wstring(folder_), WorkFolder());
-    EXPECT_EQ(std::wstring(copy_), CopyName(0));
-    auto bytes = testenv::ReadFileBytes(CopyName(0));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kContent);
+    for (EngineReads reads : {EngineReads::kByPath, EngineReads::kThroughHandle}) {
+        testenv::DeleteTree(WorkFolder());
+        ASSERT_FALSE(testenv::FileExists(WorkFolder()));
+        WorkingCopy copy;
+        ASSERT_TRUE(MakeCopy(copy, source_, reads));
+        EXPECT_EQ(std::wstring(copy.folder()), WorkFolder());
+        EXPECT_EQ(std::wstring(copy.path()), CopyName(0));
+        EXPECT_EQ(ReadShared(CopyName(0)), kContent);
+        EXPECT_EQ(copy.size(), sizeof kContent - 1);
+    }
 }
 
 TEST_F(WorkingCopyTest, FirstFreeNumberWins) {
@@ -65,57 +86,49 @@ TEST_F(WorkingCopyTest, FirstFreeNumberWins) {
         {{0, 1, 2, 3, 4}, 5},
         {{1}, 0},
         {{0, 2}, 1},
-        {all, 99},  // every name taken: the last one is overwritten
+        {all, 100},  // every name taken: the next number, nothing overwritten
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         testenv::DeleteTree(WorkFolder());
         CreateDirectoryW(WorkFolder().c_str(), nullptr);
         for (int n : c.leftBehind) Leave(n);
-        ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
-        EXPECT_EQ(std::wstring(copy_), CopyName(c.expected));
-        auto bytes = testenv::ReadFileBytes(CopyName(c.expected));
-        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kContent);
-        for (int n : c.leftBehind) {
-            if (n == c.expected) continue;
-            bytes = testenv::ReadFileBytes(CopyName(n));
-            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "left behind") << n;
-        }
+        WorkingCopy copy;
+        ASSERT_TRUE(MakeCopy(copy, source_));
+        EXPECT_EQ(std::wstring(copy.path()), CopyName(c.expected));
+        EXPECT_EQ(ReadShared(CopyName(c.expected)), kContent);
+        for (int n : c.leftBehind) EXPECT_EQ(ReadShared(CopyName(n)), "left behind") << n;
     }
 }
 
 TEST_F(WorkingCopyTest, AFolderNamedLikeACopyCountsAsTaken) {
     CreateDirectoryW(WorkFolder().c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryW(CopyName(0).c_str(), nullptr));
-    ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
-    EXPECT_EQ(std::wstring(copy_), CopyName(1));
+    WorkingCopy copy;
+    ASSERT_TRUE(MakeCopy(copy, source_));
+    EXPECT_EQ(std::wstring(copy.path()), CopyName(1));
 }
 
-TEST_F(WorkingCopyTest, NullOrEmptySourceCreatesNothing) {
-    for (const wchar_t* source : {static_cast<const wchar_t*>(nullptr), L""}) {
-        wmemset(folder_, L'F', kPathCapacity);
-        wmemset(copy_, L'C', kPathCapacity);
-        EXPECT_EQ(MakeWorkingCopy(source, folder_, copy_), 0);
+TEST_F(WorkingCopyTest, NoSourceCreatesNothing) {
+    const std::wstring missing = sources_ / L"missing.pdf";
+    for (const wchar_t* source : {static_cast<const wchar_t*>(nullptr), L"", missing.c_str(), sources_.path().c_str()}) {
+        SourceFile opened;
+        EXPECT_FALSE(opened.Open(source));
+        WorkingCopy copy;
+        EXPECT_FALSE(copy.Make(opened, EngineReads::kByPath));
+        EXPECT_FALSE(copy.made());
         EXPECT_FALSE(testenv::FileExists(WorkFolder()));
-        for (wchar_t c : folder_) ASSERT_EQ(c, L'F');
-        for (wchar_t c : copy_) ASSERT_EQ(c, L'C');
     }
-}
-
-TEST_F(WorkingCopyTest, MissingSourceGivesZero) {
-    std::wstring missing = sources_ / L"missing.pdf";
-    EXPECT_EQ(MakeWorkingCopy(missing.c_str(), folder_, copy_), 0);
-    EXPECT_FALSE(testenv::FileExists(CopyName(0)));
 }
 
 TEST_F(WorkingCopyTest, SourceNameOutsideTheCodePageIsCopied) {
     // Greek, Cyrillic and CJK letters have no form in code page 1252.
     std::wstring source = sources_ / L"\u03A9\u0436\u6587\u66F8.pdf";
     ASSERT_TRUE(testenv::WriteFileBytes(source, kContent, sizeof kContent - 1));
-    ASSERT_EQ(MakeWorkingCopy(source.c_str(), folder_, copy_), 1);
-    EXPECT_EQ(std::wstring(copy_), CopyName(0));
-    auto bytes = testenv::ReadFileBytes(CopyName(0));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kContent);
+    WorkingCopy copy;
+    ASSERT_TRUE(MakeCopy(copy, source));
+    EXPECT_EQ(std::wstring(copy.path()), CopyName(0));
+    EXPECT_EQ(ReadShared(CopyName(0)), kContent);
 }
 
 TEST_F(WorkingCopyTest, LastWriteTimeIsCarriedOver) {
@@ -128,26 +141,31 @@ TEST_F(WorkingCopyTest, LastWriteTimeIsCarriedOver) {
         EXPECT_TRUE(SetFileTime(f, nullptr, nullptr, &stamp));
         CloseHandle(f);
     }
-    ASSERT_EQ(MakeWorkingCopy(source_.c_str(), folder_, copy_), 1);
-    WIN32_FILE_ATTRIBUTE_DATA info;
-    ASSERT_TRUE(GetFileAttributesExW(copy_, GetFileExInfoStandard, &info));
-    EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &stamp), 0);
+    for (EngineReads reads : {EngineReads::kByPath, EngineReads::kThroughHandle}) {
+        WorkingCopy copy;
+        ASSERT_TRUE(MakeCopy(copy, source_, reads));
+        FILETIME written;
+        ASSERT_TRUE(GetFileTime(copy.handle(), nullptr, nullptr, &written));
+        EXPECT_EQ(CompareFileTime(&written, &stamp), 0);
+    }
 }
 
 TEST_F(WorkingCopyTest, OwnerDeletesTheCopyAndOnRequestTheEmptyFolder) {
-    {
-        WorkingCopy copy;
-        ASSERT_TRUE(copy.Make(source_.c_str()));
-        EXPECT_TRUE(testenv::FileExists(copy.path()));
+    for (EngineReads reads : {EngineReads::kByPath, EngineReads::kThroughHandle}) {
+        {
+            WorkingCopy copy;
+            ASSERT_TRUE(MakeCopy(copy, source_, reads));
+            EXPECT_TRUE(testenv::FileExists(copy.path()));
+        }
+        EXPECT_FALSE(testenv::FileExists(CopyName(0)));
+        EXPECT_TRUE(testenv::FileExists(WorkFolder()));
+        {
+            WorkingCopy copy;
+            ASSERT_TRUE(MakeCopy(copy, source_, reads));
+            copy.RemoveFolderOnExit();
+        }
+        EXPECT_FALSE(testenv::FileExists(WorkFolder()));
     }
-    EXPECT_FALSE(testenv::FileExists(CopyName(0)));
-    EXPECT_TRUE(testenv::FileExists(WorkFolder()));
-    {
-        WorkingCopy copy;
-        ASSERT_TRUE(copy.Make(source_.c_str()));
-        copy.RemoveFolderOnExit();
-    }
-    EXPECT_FALSE(testenv::FileExists(WorkFolder()));
 }
 
 TEST_F(WorkingCopyTest, FolderHoldingOtherCopiesStays) {
@@ -155,7 +173,7 @@ TEST_F(WorkingCopyTest, FolderHoldingOtherCopiesStays) {
     Leave(0);
     {
         WorkingCopy copy;
-        ASSERT_TRUE(copy.Make(source_.c_str()));
+        ASSERT_TRUE(MakeCopy(copy, source_));
         EXPECT_EQ(std::wstring(copy.path()), CopyName(1));
         copy.RemoveFolderOnExit();
     }
@@ -167,10 +185,10 @@ TEST_F(WorkingCopyTest, ReadOnlySourceLeavesNoCopyBehind) {
     ASSERT_TRUE(SetFileAttributesW(source_.c_str(), FILE_ATTRIBUTE_READONLY));
     {
         WorkingCopy copy;
-        ASSERT_TRUE(copy.Make(source_.c_str()));
+        ASSERT_TRUE(MakeCopy(copy, source_));
         DWORD attributes = GetFileAttributesW(copy.path());
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
-        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);  // carried over from the source
+        EXPECT_FALSE(attributes & FILE_ATTRIBUTE_READONLY);  // the copy is the module's own file
         copy.RemoveFolderOnExit();
     }
     EXPECT_FALSE(testenv::FileExists(CopyName(0)));
@@ -184,7 +202,7 @@ TEST_F(WorkingCopyTest, TwoThreadsNeverGetTheSameName) {
     constexpr int kThreads = 2;
     constexpr int kCopiesEach = 45;  // together below the 100 names
     std::wstring sources[kThreads];
-    std::vector<std::wstring> copies[kThreads];
+    std::vector<WorkingCopy> copies[kThreads];
     for (int t = 0; t < kThreads; ++t) {
         sources[t] = sources_ / (L"source" + std::to_wstring(t) + L".pdf");
         std::string content = "document of thread " + std::to_string(t);
@@ -197,8 +215,8 @@ TEST_F(WorkingCopyTest, TwoThreadsNeverGetTheSameName) {
             SetThreadLocale(0x409);
             WaitForSingleObject(go, INFINITE);
             for (int i = 0; i < kCopiesEach; ++i) {
-                wchar_t folder[kPathCapacity], copy[kPathCapacity];
-                if (MakeWorkingCopy(sources[t].c_str(), folder, copy) == 1) copies[t].push_back(copy);
+                WorkingCopy copy;
+                if (MakeCopy(copy, sources[t])) copies[t].push_back(std::move(copy));
             }
         });
     }
@@ -210,12 +228,57 @@ TEST_F(WorkingCopyTest, TwoThreadsNeverGetTheSameName) {
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(copies[t].size(), static_cast<size_t>(kCopiesEach));
         std::string content = "document of thread " + std::to_string(t);
-        for (const std::wstring& copy : copies[t]) {
-            EXPECT_TRUE(names.insert(copy).second) << Narrow(copy) << " handed out twice";
-            auto bytes = testenv::ReadFileBytes(copy);
-            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content) << Narrow(copy);
+        for (const WorkingCopy& copy : copies[t]) {
+            EXPECT_TRUE(names.insert(copy.path()).second) << Narrow(copy.path()) << " handed out twice";
+            EXPECT_EQ(ReadShared(copy.path()), content) << Narrow(copy.path());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A copy in use refuses deletion and writing by anyone else, however it is
+// read; the clean-up takes what nobody holds among the names of copies, and
+// nothing else.
+TEST_F(WorkingCopyTest, CleanUpRemovesOnlyCopiesNobodyHolds) {
+    CreateDirectoryW(WorkFolder().c_str(), nullptr);
+    WorkingCopy byPath;
+    WorkingCopy throughHandle;
+    ASSERT_TRUE(MakeCopy(byPath, source_));
+    ASSERT_TRUE(MakeCopy(throughHandle, source_, EngineReads::kThroughHandle));
+    for (const WorkingCopy* held : {&byPath, &throughHandle}) {
+        SCOPED_TRACE(Narrow(held->path()));
+        EXPECT_FALSE(DeleteFileW(held->path()));
+        HANDLE writer = CreateFileW(held->path(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+        if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    }
+    Leave(5);
+    Leave(120);
+    Leave(7);
+    ASSERT_TRUE(SetFileAttributesW(CopyName(7).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateDirectoryW(CopyName(9).c_str(), nullptr));
+    struct Row {
+        const wchar_t* name;
+        bool stays;
+    };
+    const Row others[] = {{L"notes.txt", true}, {L"temp5.pdf", true}, {L"tempab.pdf", true}, {L"temp08.pdf.bak", true}};
+    for (const Row& row : others) ASSERT_TRUE(testenv::WriteFileBytes(WorkFolder() + L"\\" + row.name, "x", 1));
+
+    RemoveLeftoverCopies(WorkFolder().c_str());
+
+    const Row rows[] = {
+        {L"temp00.pdf", true},  {L"temp01.pdf", true},   // held here
+        {L"temp05.pdf", false}, {L"temp120.pdf", false}, {L"temp07.pdf", false},  // left behind, one read-only
+        {L"temp09.pdf", true},  // a folder
+    };
+    for (const Row& row : rows) EXPECT_EQ(testenv::FileExists(WorkFolder() + L"\\" + row.name), row.stays) << Narrow(row.name);
+    for (const Row& row : others) EXPECT_TRUE(testenv::FileExists(WorkFolder() + L"\\" + row.name)) << Narrow(row.name);
+    EXPECT_EQ(ReadShared(byPath.path()), kContent);
+    EXPECT_EQ(ReadShared(throughHandle.path()), kContent);
 }
 
 }  // namespace

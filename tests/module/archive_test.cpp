@@ -105,10 +105,10 @@ TEST_F(Archive, HeaderAtAnOffsetListsTheWholeFile) {
     std::vector<HostEntryW> records = List(junk, 100);
     ASSERT_EQ(records.size(), 4u);
     EXPECT_STREQ(records[2].filename, L"after_junk002.bmp");
-    // Only the low 32 bits of len are the offset.
+    // An offset beyond 32 bits is not cut to its low bits: no file holds it.
     int rc = -99;
-    EXPECT_EQ(List(junk, LONG_PTR(0x500000064ll), &rc).size(), 4u);
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(List(junk, LONG_PTR(0x500000064ll), &rc).size(), 0u);
+    EXPECT_EQ(rc, 2);
 }
 
 TEST_F(Archive, FlagOtherThanAFileOnDiskChangesNothing) {

@@ -162,6 +162,53 @@ TEST_F(FastMode, ACorpusOfRealDocumentsGivesTheSameDeliveries) {
     printf("%d documents compared\n", compared);
 }
 
+// Changes that leave the size and the last-write time as they were (a copy
+// that keeps times, an unpacked archive, a file system with coarse times):
+// the file's identity tells, and fast mode delivers the new content.
+TEST_F(FastMode, AChangeThatKeepsSizeAndTimeIsSeenAtTheNextRequest) {
+    const auto three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    std::string turned(three.begin(), three.end());  // the pages in landscape: same length
+    for (size_t at = 0; (at = turned.find("[0 0 612 792]", at)) != std::string::npos;) turned.replace(at, 13, "[0 0 792 612]");
+    ASSERT_NE(turned, std::string(three.begin(), three.end()));
+    struct Row {
+        const char* change;
+        bool inPlace;  // else another file moved over it
+    };
+    for (const Row& row : {Row{"rewritten in place", true}, Row{"replaced by another file", false}}) {
+        SCOPED_TRACE(row.change);
+        testenv::ScratchDir dir;
+        const std::wstring path = dir / L"book.pdf";
+        ASSERT_TRUE(testenv::WriteFileBytes(path, three.data(), three.size()));
+        WIN32_FILE_ATTRIBUTE_DATA before;
+        ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+        UseSettings(1, 30);
+        const Delivery old = Deliver(api, path, true);
+        ASSERT_EQ(old.listRc, 0);
+
+        const std::wstring written = row.inPlace ? path : dir / L"new.pdf";
+        HANDLE f = CreateFileW(written.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, row.inPlace ? OPEN_EXISTING : CREATE_NEW, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD done = 0;
+        ASSERT_TRUE(WriteFile(f, turned.data(), static_cast<DWORD>(turned.size()), &done, nullptr));
+        ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &before.ftLastWriteTime));
+        CloseHandle(f);
+        if (!row.inPlace) {
+            ASSERT_TRUE(MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        }
+        WIN32_FILE_ATTRIBUTE_DATA after;
+        ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &after));
+        ASSERT_EQ(after.nFileSizeLow, before.nFileSizeLow);
+        ASSERT_EQ(CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime), 0);
+
+        const Delivery fast = Deliver(api, path, true);
+        UseSettings(0, 30);
+        const Delivery ordinary = Deliver(api, path, true);
+        EXPECT_FALSE(ordinary == old) << "the change must show in the ordinary mode";
+        EXPECT_TRUE(fast == ordinary);
+    }
+}
+
 TEST_F(FastMode, AReplacedSourceIsSeenAtTheNextRequest) {
     testenv::ScratchDir dir;
     const std::wstring path = dir / L"book.pdf";

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "host/plugin_api.h"
+#include "support/prompt_watcher.h"
 #include "support/test_env.h"
 
 namespace {
@@ -80,6 +82,59 @@ TEST_F(Hostile, NullMemberNameIsNoMember) {
         const HostEntryA narrowBefore = narrow;
         EXPECT_EQ(api.GetFileInfo(testenv::Narrow(path).c_str(), 0, nullptr, flag, &narrow), -1);
         EXPECT_EQ(memcmp(&narrow, &narrowBefore, sizeof narrow), 0);
+    }
+}
+
+// Null where the module would store its answer: -1 in every form, with no
+// document work done (the protected document's prompt would show it) and
+// nothing written.
+TEST_F(Hostile, NullOutputArgumentsAreNotServed) {
+    const std::wstring path = testenv::Fixture(L"protected_aes256.pdf");
+    const std::string pathA = testenv::Narrow(path);
+    testenv::ScratchDir out;
+    struct Row {
+        const char* call;
+        std::function<int()> run;
+    };
+    const Row rows[] = {
+        {"GetArchiveInfoW", [&] { return api.GetArchiveInfoW(path.c_str(), 0, 0, nullptr); }},
+        {"GetArchiveInfo", [&] { return api.GetArchiveInfo(pathA.c_str(), 0, 0, nullptr); }},
+        {"GetFileInfoW", [&] { return api.GetFileInfoW(path.c_str(), 0, L"protected_aes256000.bmp", 0, nullptr); }},
+        {"GetFileInfo", [&] { return api.GetFileInfo(pathA.c_str(), 0, "protected_aes256000.bmp", 0, nullptr); }},
+        {"GetFileW to memory", [&] { return api.GetFileW(path.c_str(), 0, nullptr, 0x100, nullptr, 0); }},
+        {"GetFile to memory", [&] { return api.GetFile(pathA.c_str(), 0, nullptr, 0x100, nullptr, 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        testenv::PromptWatcher watcher(GetCurrentThreadId());
+        EXPECT_EQ(row.run(), -1);
+        EXPECT_EQ(watcher.prompts(), 0) << "document work was done";
+        EXPECT_TRUE(testenv::WorkingFiles().empty());
+        EXPECT_TRUE(testenv::FilesIn(out.path()).empty());
+    }
+}
+
+// An archive offset that no file can hold points at no document: 2, as for
+// any offset without a PDF header, in every form; the listing handle is null
+// and the record keeps only the name asked for.
+TEST_F(Hostile, OffsetsBeyondAnyFileAreNoDocument) {
+    const std::wstring path = testenv::Fixture(L"three_pages.pdf");
+    const std::string pathA = testenv::Narrow(path);
+    for (LONG_PTR len : {static_cast<LONG_PTR>(0x100000000), static_cast<LONG_PTR>(0x7FFFFFFF00000000),
+                         static_cast<LONG_PTR>(-1)}) {
+        SCOPED_TRACE(len);
+        HLOCAL h = kUntouched;
+        EXPECT_EQ(api.GetArchiveInfoW(path.c_str(), len, 0, &h), 2);
+        EXPECT_EQ(h, nullptr);
+        h = kUntouched;
+        EXPECT_EQ(api.GetArchiveInfo(pathA.c_str(), len, 0, &h), 2);
+        EXPECT_EQ(h, nullptr);
+        HostEntryW wide{};
+        EXPECT_EQ(api.GetFileInfoW(path.c_str(), len, L"three_pages001.bmp", 0, &wide), 2);
+        EXPECT_EQ(wide.position, 0u);
+        HostEntryA narrow{};
+        EXPECT_EQ(api.GetFileInfo(pathA.c_str(), len, "three_pages001.bmp", 0, &narrow), 2);
+        EXPECT_EQ(narrow.position, 0u);
     }
 }
 

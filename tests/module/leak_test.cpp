@@ -1,7 +1,10 @@
-// Every kind of call leaves the process's heaps as it found them: the busy
-// blocks of every heap (local memory and the C runtime's among them) are
-// counted before and after a few calls of one kind, single-threaded, so that
-// one block lost per call shows. (The mixed-call load test covers threads.)
+// Every kind of call leaves the process as it found it: the busy blocks of
+// every heap (local memory and the C runtime's among them), the open handles
+// and the copies in the working folder are counted before and after a few
+// calls of one kind, single-threaded, so that one block, one handle or one
+// file lost per call shows. Fast mode also takes turns over more documents
+// than it keeps, so that every call opens one and gives one up. (The
+// mixed-call load test covers threads.)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -62,6 +65,16 @@ TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
         for (const std::wstring& name : testenv::FilesIn(out.path())) DeleteFileW((out / name).c_str());
         return rc;
     };
+    // More documents than fast mode keeps (sixteen), listed in turn.
+    std::vector<std::wstring> turns = {three, testenv::Fixture(L"one_page.pdf"), testenv::Fixture(L"a4_one_page.pdf"),
+                                       testenv::Fixture(L"pages_mixed.pdf"), testenv::Fixture(L"sizes.pdf"),
+                                       testenv::Fixture(L"pages_corners.pdf")};
+    testenv::ScratchDir more;
+    const std::vector<unsigned char> page = testenv::ReadFileBytes(testenv::Fixture(L"one_page.pdf"));
+    for (int i = 0; i < 12; ++i) {
+        turns.push_back(more / (L"turn" + std::to_wstring(i) + L".pdf"));
+        ASSERT_TRUE(testenv::WriteFileBytes(turns.back(), page.data(), page.size()));
+    }
     const std::vector<CallKind> kinds = {
         {"GetPluginInfoW", [&] { wchar_t b[64]; return p.GetPluginInfoW(2, b, 64) > 0 ? 0 : 1; }, 0},
         {"GetPluginInfo", [&] { char b[64]; return p.GetPluginInfo(3, b, 64) > 0 ? 0 : 1; }, 0},
@@ -75,6 +88,16 @@ TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
         {"IsSupported", [&] { return p.IsSupported(threeA.c_str(), head.data()); }, 1},
         {"GetArchiveInfoW", [&] { return list(three); }, 0},
         {"GetArchiveInfoW, password", [&] { return list(locked); }, 0},
+        {"GetArchiveInfoW, six documents in turn", [&] {
+             int wrong = 0;
+             for (const std::wstring& path : turns) wrong += list(path) != 0;
+             return wrong;
+         }, 0},
+        {"GetFileW to memory, six documents in turn", [&] {
+             int wrong = 0;
+             for (const std::wstring& path : turns) wrong += toMemory(path, 0) != 0;
+             return wrong;
+         }, 0},
         {"GetArchiveInfoW, not a document", [&] { return list(text); }, 2},
         {"GetArchiveInfoW, no such file", [&] { return list(missing); }, 6},
         {"GetArchiveInfo", [&] {
@@ -109,6 +132,8 @@ TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
         for (const CallKind& kind : kinds) {
             // The listing a later extraction finds is cached by the warm-up calls.
             for (int i = 0; i < kWarmUp; ++i) ASSERT_EQ(kind.call(), kind.rc) << kind.name << ", fast=" << fast;
+            const size_t handlesBefore = testenv::HandleCount();
+            const size_t copiesBefore = testenv::WorkingFiles().size();
             const size_t before = testenv::BusyHeapBlocks();
             int wrong = 0;
             for (int i = 0; i < kCounted; ++i) wrong += kind.call() != kind.rc;
@@ -116,6 +141,10 @@ TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
             EXPECT_EQ(wrong, 0) << kind.name << ", fast=" << fast;
             EXPECT_GT(before, 0u) << "no heap blocks counted";
             EXPECT_EQ(after, before) << kind.name << ", fast=" << fast << ": " << kCounted << " calls";
+            EXPECT_GT(handlesBefore, 0u) << "no handles counted";
+            EXPECT_EQ(testenv::HandleCount(), handlesBefore) << kind.name << ", fast=" << fast << ": handles";
+            EXPECT_EQ(testenv::WorkingFiles().size(), copiesBefore) << kind.name << ", fast=" << fast << ": copies";
+            EXPECT_LE(copiesBefore, static_cast<size_t>(fast[0] == '1' ? 16 : 0)) << kind.name << ", fast=" << fast;
         }
     }
 }

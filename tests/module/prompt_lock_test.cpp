@@ -1,5 +1,7 @@
 // While one host thread waits for the user at the password prompt, the other
 // host threads go on: a UI thread asking about the next file is not held up.
+// Yet only one prompt is on screen at a time: a second thread that needs a
+// password waits until the first prompt is answered.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -93,6 +95,52 @@ TEST_F(PromptLock, OtherThreadsAreServedWhileThePromptWaits) {
         EXPECT_EQ(bResult.load(), 1);
         EXPECT_EQ(aResult.load(), c.listed);
     }
+}
+
+// Two threads list two protected documents at once. Each prompt, while it
+// is up, watches for the other thread's: it must not come before this one is
+// answered; then it comes.
+TEST_F(PromptLock, OnePromptAtATime) {
+    constexpr DWORD kWatchMs = 1500;  // far longer than the other thread needs to reach its prompt
+    const wchar_t* const documents[2] = {L"protected_aes256.pdf", L"protected_rc4.pdf"};
+    std::atomic<DWORD> ids[2] = {{0}, {0}};
+    std::atomic<int> results[2] = {{-99}, {-99}};
+    HANDLE started[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = std::thread([&, i] {
+            ids[i] = GetCurrentThreadId();
+            SetEvent(started[i]);
+            WaitForSingleObject(go, INFINITE);
+            HLOCAL h = nullptr;
+            results[i] = api.GetArchiveInfoW(testenv::Fixture(documents[i]).c_str(), 0, 0, &h);
+            if (h) LocalFree(h);
+        });
+    }
+    WaitForMultipleObjects(2, started, TRUE, INFINITE);
+    std::atomic<int> together{0};
+    {
+        auto watchOther = [&](int other) {
+            return [&, other](HWND) {
+                for (DWORD waited = 0; waited < kWatchMs; waited += 10) {
+                    if (testenv::FindPrompt(ids[other])) ++together;
+                    Sleep(10);
+                }
+                return testenv::PromptReply{};  // cancelled
+            };
+        };
+        testenv::PromptWatcher first(ids[0], watchOther(1));
+        testenv::PromptWatcher second(ids[1], watchOther(0));
+        SetEvent(go);
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(first.prompts(), 1);
+        EXPECT_EQ(second.prompts(), 1);
+    }
+    EXPECT_EQ(together.load(), 0) << "two prompts were up at once";
+    for (const std::atomic<int>& rc : results) EXPECT_EQ(rc.load(), 2);
+    for (HANDLE h : started) CloseHandle(h);
+    CloseHandle(go);
 }
 
 }  // namespace

@@ -117,4 +117,40 @@ TEST_F(TempFolderNames, LatinLetterUnderThreadCodePage932) {
     WorksThere();
 }
 
+// The user cancels the password prompt: the request fails, and neither a copy
+// nor the working folder stays, in either mode, whether the prompt came with
+// the listing or with a page (its listing made while the password was known).
+TEST_F(TempFolderNames, NothingStaysAfterACancelledPrompt) {
+    const std::wstring locked = testenv::Fixture(L"protected_aes256.pdf");
+    auto settings = [](int fast, bool password) {
+        std::string text = "[UserSetting]\r\ndpi=20\r\nfast=" + std::to_string(fast) + "\r\n";
+        if (password) text += "[SystemSetting]\r\npw=secret\r\n";
+        return testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size());
+    };
+    struct Row {
+        const char* prompted;
+        int fast;
+        bool listing;  // else a page of a listed document
+    };
+    const Row rows[] = {{"listing, ordinary", 0, true}, {"listing, fast", 1, true},
+                        {"page, ordinary", 0, false},   {"page, fast", 1, false}};
+    UseTemp(L"plain");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.prompted);
+        int members = 0;
+        if (!row.listing) {
+            ASSERT_TRUE(settings(0, true));
+            ASSERT_EQ(List(locked, &members), 0);
+        }
+        ASSERT_TRUE(settings(row.fast, false));
+        testenv::PromptWatcher watcher(GetCurrentThreadId());  // cancels
+        HLOCAL image = nullptr;
+        int rc = row.listing ? List(locked, &members)
+                             : api.GetFileW(locked.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+        EXPECT_EQ(rc, 2);
+        EXPECT_EQ(watcher.prompts(), 1);
+        EXPECT_EQ(Everything(temp_), std::vector<std::wstring>{}) << "left in the temporary folder";
+    }
+}
+
 }  // namespace

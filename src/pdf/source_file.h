@@ -1,0 +1,44 @@
+// The host's file as a piece of document work reads it: opened once, by
+// handle, sharing everything (the user's file is never locked against a
+// reader, a writer or a deleter), and known by what that handle tells.
+#pragma once
+#include <windows.h>
+
+#include "win/handles.h"
+
+// One state of one file: the file itself (volume and file index) and what
+// any write to it changes (size, last-write time, change time).
+struct FileIdentity {
+    ULONGLONG volume = 0;
+    ULONGLONG index = 0;       // the file id: its low and high halves
+    ULONGLONG indexHigh = 0;
+    ULONGLONG size = 0;
+    FILETIME lastWrite = {};
+    LONGLONG changeTime = 0;
+};
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b);    // the same file, in any state
+bool SameState(const FileIdentity& a, const FileIdentity& b);   // the same file, unchanged
+
+// The identity of the file open as file (any handle of it with read access):
+// false when it cannot be read or the handle is a folder's.
+bool ReadFileIdentity(HANDLE file, FileIdentity* identity);
+
+class SourceFile {
+public:
+    SourceFile() = default;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    // False when the file cannot be opened or examined, or is a folder. The
+    // file's id (volume and index) is read only when asked for: the system
+    // may have to ask the volume for it, which costs more than the rest.
+    enum Reading { kSizeAndTimes, kIdentity };
+    bool Open(const wchar_t* path, Reading reading = kIdentity);
+    HANDLE handle() const { return file_.get(); }
+    const FileIdentity& identity() const { return identity_; }
+
+private:
+    win::UniqueFile file_;
+    FileIdentity identity_;
+};
