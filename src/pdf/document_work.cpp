@@ -15,8 +15,9 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
 
     SourceFile source;
-    // Only fast mode needs to know the file again at the next request.
-    if (!source.Open(sourcePath, fast_ ? SourceFile::kIdentity : SourceFile::kSizeAndTimes)) return kind.noCopyResult;
+    // Only fast mode needs to know the file again at the next request; it
+    // reads the file's whole identity only when no kept document is the file.
+    if (!source.Open(sourcePath, SourceFile::kSizeAndTimes)) return kind.noCopyResult;
     if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
@@ -25,9 +26,18 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     return Opened();
 }
 
-int DocumentWork::BeginKept(const wchar_t* sourcePath, const SourceFile& source, const DocumentWorkKind& kind) {
+int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind) {
+    ULONGLONG index = 0;
+    bool indexKnown = source.ReadIndex(&index);
+    if (indexKnown && (kept_ = FindKeptByIndex(sourcePath, source.identity(), index))) {
+        identity_ = KeptIdentity(kept_);
+        pageCount_ = KeptPageCount(kept_);
+        return kResultSuccess;
+    }
+    if (!source.ReadIdentity()) return kind.noCopyResult;
     identity_ = source.identity();
     if ((kept_ = FindKeptDocument(sourcePath, source.identity()))) {
+        if (indexKnown) NoteKeptIndex(kept_, index);
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
@@ -42,6 +52,7 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const SourceFile& source,
     if (!MakeRoomToKeep(copy_)) return kResultSuccess;
     kept_ = KeepDocument(sourcePath, source.identity(), static_cast<WorkingCopy&&>(copy_),
                          static_cast<ScopedDocument&&>(document_), pageCount_);
+    if (indexKnown) NoteKeptIndex(kept_, index);
     return kResultSuccess;
 }
 

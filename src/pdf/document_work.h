@@ -60,7 +60,7 @@ public:
     CopyTime ReadCopyTime(FILETIME* written) const;
 
 private:
-    int BeginKept(const wchar_t* sourcePath, const SourceFile& source, const DocumentWorkKind& kind);
+    int BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind);
     int Opened();
 
     DocumentLockHold lock_;

@@ -12,6 +12,8 @@ struct KeptDocument {
     ScopedDocument document;   // null for a free place
     int pageCount = 0;
     ULONGLONG lastUse = 0;
+    bool indexKnown = false;   // index: the file's 64-bit index (SourceFile::ReadIndex)
+    ULONGLONG index = 0;
     // The last listing built from this document: for this exact source path
     // (member names come from it) at this dpi. Null when none.
     win::UniqueLocal listing;
@@ -115,6 +117,27 @@ KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& id
     return found;
 }
 
+KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index) {
+    if (!g_anyKept) return nullptr;
+    for (KeptDocument& kept : g_table.places) {
+        if (!kept.document || !kept.indexKnown || kept.index != index) continue;
+        const FileIdentity& id = kept.identity;
+        if (id.size != sizeAndTimes.size || CompareFileTime(&id.lastWrite, &sizeAndTimes.lastWrite) != 0 ||
+            id.changeTime != sizeAndTimes.changeTime || lstrcmpW(kept.sourcePath, sourcePath) != 0)
+            continue;
+        kept.lastUse = ++g_uses;
+        return &kept;
+    }
+    return nullptr;
+}
+
+const FileIdentity& KeptIdentity(const KeptDocument* kept) { return kept->identity; }
+
+void NoteKeptIndex(KeptDocument* kept, ULONGLONG index) {
+    kept->indexKnown = true;
+    kept->index = index;
+}
+
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document.get(); }
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
@@ -175,6 +198,7 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identi
     place->document = static_cast<ScopedDocument&&>(document);
     place->pageCount = pageCount;
     place->lastUse = ++g_uses;
+    place->indexKnown = false;
     g_anyKept = true;
     return place;
 }

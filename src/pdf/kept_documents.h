@@ -37,6 +37,13 @@ bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b);
 // the same file or the same path in another state is closed and its copy deleted.
 struct KeptDocument;
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity);
+// The kept document from exactly this path whose file has this index on its
+// volume (SourceFile::ReadIndex) and this size and these times, or null;
+// nothing is closed. A file rewritten, replaced or another file at the path
+// differs in one of them; a miss goes to FindKeptDocument with the whole identity.
+KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index);
+const FileIdentity& KeptIdentity(const KeptDocument* kept);
+void NoteKeptIndex(KeptDocument* kept, ULONGLONG index);
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 const WorkingCopy& KeptCopy(const KeptDocument* kept);

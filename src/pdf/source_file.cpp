@@ -59,6 +59,29 @@ bool ReadState(HANDLE file, bool withId, FileIdentity* identity) {
 
 bool ReadFileIdentity(HANDLE file, FileIdentity* identity) { return ReadState(file, true, identity); }
 
+bool SourceFile::ReadIdentity() { return file_.valid() && ReadFileId(file_.get(), &identity_); }
+
+namespace {
+struct IoStatus {
+    ULONG_PTR status;  // NTSTATUS or a pointer, in one pointer-sized field
+    ULONG_PTR information;
+};
+static_assert(sizeof(IoStatus) == 2 * sizeof(void*), "IO_STATUS_BLOCK");
+constexpr int kFileInternalInformation = 6;  // FILE_INTERNAL_INFORMATION: LARGE_INTEGER IndexNumber
+typedef LONG(NTAPI* QueryFileFn)(HANDLE file, IoStatus* status, void* out, ULONG length, int infoClass);
+}  // namespace
+
+bool SourceFile::ReadIndex(ULONGLONG* index) const {
+    const auto query = reinterpret_cast<QueryFileFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    LARGE_INTEGER number = {};
+    IoStatus status = {};
+    if (!query || !file_.valid() || query(file_.get(), &status, &number, sizeof number, kFileInternalInformation) < 0)
+        return false;
+    *index = static_cast<ULONGLONG>(number.QuadPart);
+    return true;
+}
+
 bool SourceFile::Open(const wchar_t* path, Reading reading) {
     if (!path || !*path) return false;
     file_.reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

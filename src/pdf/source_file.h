@@ -36,6 +36,14 @@ public:
     enum Reading { kSizeAndTimes, kIdentity };
     bool Open(const wchar_t* path, Reading reading = kIdentity);
     HANDLE handle() const { return file_.get(); }
+    // After Open with kSizeAndTimes: the file's id read now (false when it
+    // cannot be read). Under Wine this costs about 1 ms, the volume's serial
+    // number with it.
+    bool ReadIdentity();
+    // The file's 64-bit index on its volume alone (FileInternalInformation),
+    // a few microseconds: enough to see that the file at a path is still the
+    // one kept from that path, with its size and times.
+    bool ReadIndex(ULONGLONG* index) const;
     const FileIdentity& identity() const { return identity_; }
 
 private:

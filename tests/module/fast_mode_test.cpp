@@ -209,6 +209,40 @@ TEST_F(FastMode, AChangeThatKeepsSizeAndTimeIsSeenAtTheNextRequest) {
     }
 }
 
+// The same change met first by an image request, whose listing is cached and
+// which looks at the source only to find its kept document: the image is the
+// new content's, as the ordinary mode renders it.
+TEST_F(FastMode, AChangeThatKeepsSizeAndTimeShowsInTheNextImage) {
+    const auto three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    std::string turned(three.begin(), three.end());  // the pages in landscape: same length
+    for (size_t at = 0; (at = turned.find("[0 0 612 792]", at)) != std::string::npos;) turned.replace(at, 13, "[0 0 792 612]");
+    testenv::ScratchDir dir;
+    const std::wstring path = dir / L"book.pdf";
+    ASSERT_TRUE(testenv::WriteFileBytes(path, three.data(), three.size()));
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+    auto image = [&] {
+        HLOCAL block = nullptr;
+        int rc = api.GetFileW(path.c_str(), 0, reinterpret_cast<LPWSTR>(&block), 0x100, nullptr, 0);
+        return rc == 0 ? TakeLocal(block) : std::string();
+    };
+    UseSettings(1, 30);
+    ASSERT_EQ(Deliver(api, path, false).listRc, 0);
+    const std::string old = image();
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(f, turned.data(), static_cast<DWORD>(turned.size()), &done, nullptr));
+    ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &before.ftLastWriteTime));
+    CloseHandle(f);
+    const std::string fast = image();
+    UseSettings(0, 30);
+    const std::string ordinary = image();
+    EXPECT_NE(ordinary, old) << "the change must show in the ordinary mode";
+    EXPECT_EQ(fast, ordinary);
+}
+
 TEST_F(FastMode, AReplacedSourceIsSeenAtTheNextRequest) {
     testenv::ScratchDir dir;
     const std::wstring path = dir / L"book.pdf";
