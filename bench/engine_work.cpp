@@ -76,6 +76,17 @@ bool RenderIntoImage(FPDF_DOCUMENT document, int index, unsigned dpi, win::Uniqu
     return true;
 }
 
+bool PathDocument::Open(const std::wstring& path) {
+    document_.reset(FPDF_LoadDocument(Utf8(path).c_str(), nullptr));
+    pages_ = document_ ? FPDF_GetPageCount(document_.get()) : 0;
+    return document_ && pages_ > 0;
+}
+
+bool RenderFirstByPath(const std::string& utf8Path, int index, unsigned dpi, win::UniqueLocal& image) {
+    ScopedDocument document(FPDF_LoadDocument(utf8Path.c_str(), nullptr));
+    return document && RenderIntoImage(document.get(), index, dpi, image);
+}
+
 bool RenderWithOpen(const std::string& utf8Path, int index, unsigned dpi, win::UniqueLocal& image) {
     ScopedDocument document(FPDF_LoadDocument(utf8Path.c_str(), nullptr));
     if (!document) return false;

@@ -10,7 +10,8 @@
 #include "win/handles.h"
 
 // A document opened once and kept open, read by the engine through a file
-// handle of our own (FPDF_LoadCustomDocument). The engine holds the address of
+// handle of our own (FPDF_LoadCustomDocument), each read a ReadFile that
+// carries its offset: the callback engine. The engine holds the address of
 // the access record until the document is closed, so this owner does not move.
 class KeptDocument {
 public:
@@ -31,6 +32,19 @@ private:
     int pages_ = 0;
 };
 
+// A document opened once by its path (FPDF_LoadDocument, the engine reading
+// the file itself) and kept open: the engine at its own speed.
+class PathDocument {
+public:
+    bool Open(const std::wstring& path);
+    FPDF_DOCUMENT get() const { return document_.get(); }
+    int pages() const { return pages_; }
+
+private:
+    ScopedDocument document_;
+    int pages_ = 0;
+};
+
 // Page index of document as a complete BMP image in fixed local memory, the
 // engine rendering straight into the image's pixel rows: load the page, measure
 // it, allocate the image, lay a BGR bitmap over its rows (stride = the BMP
@@ -41,6 +55,10 @@ bool RenderIntoImage(FPDF_DOCUMENT document, int index, unsigned dpi, win::Uniqu
 // image, the document opened from path (UTF-8) for this page alone and closed
 // again: the engine's share of one extraction when nothing is kept open.
 bool RenderWithOpen(const std::string& utf8Path, int index, unsigned dpi, win::UniqueLocal& image);
+
+// Page index of the document opened by its path for this page alone: open,
+// RenderIntoImage, close. The engine's first page of a document.
+bool RenderFirstByPath(const std::string& utf8Path, int index, unsigned dpi, win::UniqueLocal& image);
 
 // The engine's share of a listing with nothing kept open: open, count, then
 // load, measure and close every page. The page count, or -1.

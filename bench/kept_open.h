@@ -11,7 +11,11 @@
 // GetFileW after the listing, GetFileW again (listing cached) and GetFileW with
 // the listing not cached, all of page 1; the engine: one file copy, open with
 // size walk, and the render into a BMP block with the document kept open.
-int RunSizeAxis(BenchContext& context, const std::vector<std::wstring>& files);
+// Page turns: chosen pages by the plug-in (fast=1) against the engine kept open
+// by path and the callback engine; every page checked byte for byte against
+// the engine by path. axis: the files make the file-size axis (the flatness
+// target); otherwise they are documents of their own, such as a real manual.
+int RunSizeAxis(BenchContext& context, const std::vector<std::wstring>& files, bool axis);
 
 // Each file: GetArchiveInfoW from an empty cache, against one file copy plus the
 // engine's open and size walk; the cost of one more page in each step of the

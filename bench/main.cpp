@@ -1,10 +1,14 @@
 // morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]
-//               [--evict FILE] [--size FILE]... [--count FILE]... [FILE...]
+//               [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...
+//               [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine] [FILE...]
 //
 // In this one process: for each FILE, the plug-in (fast=0) against the engine
 // with nothing kept open; for the --size files and the --count files, fast=0
 // against fast=1 against the engine with the document kept open (the file-size
-// and page-count axes). The plug-in is a private copy in DIR (default: the
+// and page-count axes), and the same for --manual files outside the axis;
+// --turns: five copies of a document used in turn against four; --record:
+// GetFileInfoW then GetFileW against GetFileW alone. --first measures only the
+// first page of a document not yet open, once, for a cold-file run. The plug-in is a private copy in DIR (default: the
 // temporary folder), whose settings file the benchmark writes. Times are the
 // best of N rounds. Ends with one "TARGET|..." line per target and case.
 #include "pdf/pdfium.h"
@@ -17,6 +21,7 @@
 
 #include "bench_context.h"
 #include "engine_work.h"
+#include "in_turn.h"
 #include "kept_open.h"
 #include "memory_watch.h"
 #include "nothing_kept.h"
@@ -28,7 +33,8 @@ namespace {
 
 const char kUsage[] =
     "usage: morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]\n"
-    "                     [--evict FILE] [--size FILE]... [--count FILE]... [FILE...]\n";
+    "                     [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...\n"
+    "                     [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine] [FILE...]\n";
 
 std::wstring FullPath(const std::wstring& path) {
     wchar_t full[MAX_PATH];
@@ -57,10 +63,11 @@ int wmain(int argc, wchar_t** argv) {
     FPDF_InitLibrary();
     std::wstring plugin = Beside(kModuleFileName);
     std::wstring folder = TempFolder(L"morvane-bench-plugin");
-    std::wstring evict;
+    std::wstring evict, turns, record, first;
+    bool firstByEngine = false;
     int rounds = 3;
     unsigned dpi = 300;
-    std::vector<std::wstring> files, sizes, counts;
+    std::vector<std::wstring> files, sizes, counts, manuals;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
         bool more = i + 1 < argc;
@@ -78,6 +85,16 @@ int wmain(int argc, wchar_t** argv) {
             sizes.push_back(FullPath(argv[++i]));
         } else if (a == L"--count" && more) {
             counts.push_back(FullPath(argv[++i]));
+        } else if (a == L"--manual" && more) {
+            manuals.push_back(FullPath(argv[++i]));
+        } else if (a == L"--turns" && more) {
+            turns = FullPath(argv[++i]);
+        } else if (a == L"--record" && more) {
+            record = FullPath(argv[++i]);
+        } else if (a == L"--first" && more) {
+            first = FullPath(argv[++i]);
+        } else if (a == L"--first-by" && more) {
+            firstByEngine = std::wstring(argv[++i]) == L"engine";
         } else if (a == L"--help" || a == L"-h") {
             fputs(kUsage, stdout);
             return 0;
@@ -88,12 +105,13 @@ int wmain(int argc, wchar_t** argv) {
             files.push_back(FullPath(a));
         }
     }
-    if (files.empty() && sizes.empty() && counts.empty()) {
+    if (files.empty() && sizes.empty() && counts.empty() && manuals.empty() && turns.empty() && record.empty() &&
+        first.empty()) {
         fputs(kUsage, stderr);
         return 2;
     }
     if (evict.empty() && !files.empty()) evict = files.front();
-    if (evict.empty() && (!sizes.empty() || !counts.empty())) {
+    if (evict.empty() && files.empty()) {
         fputs("morvane-bench: the axes need --evict FILE, a small document of their own\n", stderr);
         return 2;
     }
@@ -102,14 +120,22 @@ int wmain(int argc, wchar_t** argv) {
     if (!loaded.Load(FullPath(plugin), FullPath(folder)) || !loaded.Configure(dpi, false)) return 1;
     int status = 0;
     Targets targets;
+    if (!first.empty()) {
+        MemoryWatch watch;
+        BenchContext context{loaded, dpi, rounds, watch, targets, evict};
+        return RunFirstPage(context, first, firstByEngine);
+    }
     {
         MemoryWatch watch;
         BenchContext context{loaded, dpi, rounds, watch, targets, evict};
         if (!files.empty())
             printf("== plug-in (fast=0) against the engine, nothing kept open (best of %d) ==\n", rounds);
         for (const std::wstring& f : files) status |= RunNothingKept(context, f);
-        if (!sizes.empty()) status |= RunSizeAxis(context, sizes);
+        if (!sizes.empty()) status |= RunSizeAxis(context, sizes, true);
+        if (!manuals.empty()) status |= RunSizeAxis(context, manuals, false);
         if (!counts.empty()) status |= RunPageCountAxis(context, counts);
+        if (!record.empty()) status |= RunRecordThenImage(context, record);
+        if (!turns.empty()) status |= RunDocumentsInTurn(context, turns);
     }
     printf("peak working set of the whole run: %.1f MB\n", static_cast<double>(PeakWorkingSet()) / 1048576.0);
     targets.Print();

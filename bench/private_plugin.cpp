@@ -42,8 +42,27 @@ bool PrivatePlugin::Load(const std::wstring& source, const std::wstring& folder)
 bool PrivatePlugin::Configure(unsigned dpi, bool fast) {
     wchar_t value[16];
     swprintf(value, 16, L"%u", dpi);
-    return WritePrivateProfileStringW(L"UserSetting", L"dpi", value, settings_.c_str()) &&
-           WritePrivateProfileStringW(L"UserSetting", L"fast", fast ? L"1" : L"0", settings_.c_str());
+    if (!WritePrivateProfileStringW(L"UserSetting", L"dpi", value, settings_.c_str()) ||
+        !WritePrivateProfileStringW(L"UserSetting", L"fast", fast ? L"1" : L"0", settings_.c_str()))
+        return false;
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings_.c_str());  // written out now
+    // The plug-in reads its settings file again when its size or last-write
+    // time has changed, and at every request while that time is less than two
+    // seconds old. A time of its own in the past, another one each time, lets
+    // the next measurement start at once without a read in it.
+    if (!writes_) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        past_ = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) - 86400ull * 10000000ull;
+    }
+    ULONGLONG stamp = past_ + ++writes_ * 10000ull;  // a millisecond apart
+    FILETIME t = {static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
+    HANDLE f = CreateFileW(settings_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    BOOL set = SetFileTime(f, nullptr, nullptr, &t);
+    CloseHandle(f);
+    return set != FALSE;
 }
 
 bool PrivatePlugin::IsSupported(const std::wstring& file, const unsigned char* head) const {
@@ -55,6 +74,10 @@ int PrivatePlugin::List(const std::wstring& file, win::UniqueLocal& listing) con
     int rc = api_.GetArchiveInfoW(file.c_str(), 0, 0, &block);
     listing.reset(rc == 0 ? block : nullptr);
     return rc;
+}
+
+int PrivatePlugin::Describe(const std::wstring& file, const wchar_t* member, HostEntryW& record) const {
+    return api_.GetFileInfoW(file.c_str(), 0, member, 0, &record);
 }
 
 int PrivatePlugin::Extract(const std::wstring& file, int index, win::UniqueLocal& image) const {

@@ -32,10 +32,13 @@ public:
     bool IsSupported(const std::wstring& file, const unsigned char* head) const;
     int List(const std::wstring& file, win::UniqueLocal& listing) const;
     int Extract(const std::wstring& file, int index, win::UniqueLocal& image) const;
+    int Describe(const std::wstring& file, const wchar_t* member, HostEntryW& record) const;  // GetFileInfoW
 
 private:
     PluginApi api_;
     std::wstring copy_, settings_;
+    ULONGLONG past_ = 0;
+    ULONGLONG writes_ = 0;
 };
 
 // The first 2048 bytes of a file (zeros beyond its end), in a buffer whose

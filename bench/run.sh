@@ -11,7 +11,13 @@
 #      against pdftoppm, Ghostscript and mutool at the same pixel size (dpi 300
 #      here is 72 pixels per inch), installing those tools with apt-get if they
 #      are missing;
-#   4. prints every target with its ratios and MET / NOT MET.
+#   4. times the first page of a document not yet open with its file dropped
+#      from the page cache (posix_fadvise DONTNEED on that file alone), each
+#      measurement in a morvane-bench process of its own;
+#   5. prints every target with its ratios and MET / NOT MET.
+# A real manual (the R reference manual, 2,415 pages, from the r-doc-pdf
+# package, fetched with apt-get download and unpacked into build/bench) joins
+# the page turns; without it that case is left out.
 # The plug-in runs as private copies in build/bench/plugin-bench and
 # build/bench/plugin-host, whose settings files are written here; the build's
 # bin/morvane.ini is not read or changed.
@@ -55,6 +61,18 @@ tools=(poppler-utils ghostscript mupdf-tools)
 
 docs="$build/bench"
 python3 "$root/bench/make_docs.py" "$docs" --axes "${quick[@]}"
+manual="$docs/fullrefman.pdf"
+if [ ! -f "$manual" ]; then
+  deb=$(mktemp -d "${TMPDIR:-/tmp}/morvane-manual.XXXXXX")
+  if (cd "$deb" && apt-get download r-doc-pdf >/dev/null 2>&1) &&
+     dpkg-deb --fsys-tarfile "$deb"/r-doc-pdf_*.deb | tar -xO ./usr/share/R/doc/manual/fullrefman.pdf >"$manual.part"; then
+    mv "$manual.part" "$manual"
+  else
+    rm -f "$manual.part"
+    echo "bench: no real manual (r-doc-pdf could not be fetched): its page turns are left out" >&2
+  fi
+  rm -rf "$deb"
+fi
 files=("$docs/small.pdf" "$docs/text200.pdf" "$docs/images20mb.pdf" "$@")
 sizes=() counts=()
 for n in 1 20 100 300; do [ -f "$docs/size${n}mb.pdf" ] && sizes+=("$docs/size${n}mb.pdf"); done
@@ -74,9 +92,45 @@ echo
 args=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
 for f in "${sizes[@]}"; do args+=(--size "$(win "$f")"); done
 for f in "${counts[@]}"; do args+=(--count "$(win "$f")"); done
+[ -f "$manual" ] && args+=(--manual "$(win "$manual")")
+[ -f "$docs/text1000.pdf" ] && args+=(--record "$(win "$docs/text1000.pdf")")
+turns="$docs/size100mb.pdf"
+[ -f "$turns" ] || turns="$docs/size20mb.pdf"
+args+=(--turns "$(win "$turns")")
 for f in "${files[@]}"; do args+=("$(win "$(realpath "$f")")"); done
 "$build/wine-run" "$bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench$suffix.txt" | grep -v '^TARGET|'
-targets=$(grep '^TARGET|' "$docs/bench$suffix.txt" || true)
+targets=$(tr -d '\r' <"$docs/bench$suffix.txt" | grep '^TARGET|' || true)
+
+# The first page of a document not yet open, its file in the page cache (warm:
+# read just before) or not (cold: dropped with posix_fadvise DONTNEED, which
+# touches no other file); median of the runs, each in a process of its own.
+first="${sizes[${#sizes[@]}-1]}"
+drop() { python3 -c 'import os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED); os.close(fd)' "$1"; }
+warm() { cat "$1" >/dev/null; }
+resident() { fincore -n -b -o RES "$1" 2>/dev/null | awk '{ printf "%.0f%%", 100 * $1 / '"$(stat -c %s "$first")"' }' || true; }
+firstrun() { # plugin|engine
+  "$build/wine-run" "$bin/morvane-bench.exe" --plugin-dir "$(win "$docs/plugin-bench$suffix")" \
+    --evict "$(win "$docs/small.pdf")" --first "$(win "$first")" --first-by "$1" | tr -d '\r' | grep '^FIRST|' | cut -d'|' -f3
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+runs=$((rounds < 11 ? 11 : rounds))
+echo
+echo "== first page of $(basename "$first"), not yet open: the file in the page cache or dropped from it (median of $runs runs, ms) =="
+printf '%-6s %10s %10s %8s %s\n' "" plugin engine ratio "resident before the cold runs"
+for state in warm cold; do
+  p=() e=() res=""
+  for ((r = 0; r < runs; r++)); do
+    if [ $state = cold ]; then drop "$first"; res+="$(resident "$first") "; else warm "$first"; fi
+    p+=("$(firstrun plugin)")
+    if [ $state = cold ]; then drop "$first"; else warm "$first"; fi
+    e+=("$(firstrun engine)")
+  done
+  pm=$(printf '%s\n' "${p[@]}" | median)
+  em=$(printf '%s\n' "${e[@]}" | median)
+  printf '%-6s %10.2f %10.2f %8.3f %s\n' "$state" "$pm" "$em" "$(awk "BEGIN { print $pm / $em }")" "$res"
+  targets+=$'\n'"TARGET|first page, not yet open / (copy + engine's page 1 by path), $state run|$(basename "$first")|-|$(awk "BEGIN { printf \"%.3f\", $pm / $em }")|1.10"
+done
 
 # Whole-document extraction: wall time of one command, best of $rounds.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/morvane-bench.XXXXXX")
@@ -130,7 +184,8 @@ printf '%s\n' "$targets" | grep '^TARGET|' >"$docs/targets$suffix.txt"
 echo
 echo "== targets: a ratio must not exceed its limit (memory: image lengths above the engine's) =="
 awk -F'|' '
-  function status(v, limit) { return limit == "-" ? "reported" : (v + 0 <= limit + 0 ? "MET" : "NOT MET") }
+  function status(v, limit) { return v == "-" ? "" : limit == "-" ? "reported" : (v + 0 <= limit + 0 ? "MET" : "NOT MET") }
+  function value(v) { return v == "-" ? "-" : sprintf("%.3f", v) }
   BEGIN { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", "target", "case", "fast=0", "", "fast=1", "", "limit" }
-  { printf "%-70s %-18s %8.3f %-8s %8.3f %-8s %6s\n", $2, $3, $4, status($4, $6), $5, status($5, $6), $6 }
+  { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", $2, $3, value($4), status($4, $6), value($5), status($5, $6), $6 }
 ' "$docs/targets$suffix.txt"

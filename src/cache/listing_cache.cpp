@@ -15,7 +15,7 @@ ListingCache::~ListingCache() {
     }
 }
 
-void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
+void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing, const ListingOrigin& origin) {
     // A path that does not fit a slot is not cached: cut short, it could be
     // found again under another file's name.
     if (lstrlenW(sourcePath) >= MAX_PATH) {
@@ -27,6 +27,7 @@ void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
     if (slot.listing) LocalFree(slot.listing);
     slot.listing = listing;
     lstrcpyW(slot.sourcePath, sourcePath);
+    slot.origin = origin;
     nextSlot = (nextSlot + 1) % kSlots;
 }
 
@@ -56,11 +57,38 @@ int ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry) {
     return FindMember(slot->listing, entry) ? kResultSuccess : kResultNotHandled;
 }
 
+bool ListingCache::MayKeepOnly(const wchar_t* sourcePath) {
+    auto guard = lock.lock();
+    const CacheSlot* found = Lookup(sourcePath);
+    return found && found->origin.kept && lstrcmpW(found->sourcePath, sourcePath) == 0;
+}
+
+int ListingCache::KeepOnly(const wchar_t* sourcePath, const ListingOrigin& origin, HLOCAL* listingCopy,
+                           ArchiveEntryW* entry) {
+    auto guard = lock.lock();
+    const CacheSlot* found = Lookup(sourcePath);
+    if (!found || lstrcmpW(found->sourcePath, sourcePath) != 0 || !SameOrigin(found->origin, origin)) return kNotCached;
+    CacheSlot kept = *found;
+    for (CacheSlot& slot : slots) {
+        if (slot.listing && slot.listing != kept.listing) LocalFree(slot.listing);
+        slot.listing = nullptr;
+        slot.origin = ListingOrigin();
+    }
+    slots[0] = kept;
+    nextSlot = 1;
+    if (listingCopy) {
+        *listingCopy = CopyListing(kept.listing);
+        return *listingCopy ? kResultSuccess : kResultOutOfMemory;
+    }
+    return FindMember(kept.listing, entry) ? kResultSuccess : kResultNotServed;
+}
+
 void ListingCache::Clear() {
     auto guard = lock.lock();
     for (CacheSlot& slot : slots) {
         if (slot.listing) LocalFree(slot.listing);
         slot.listing = nullptr;
+        slot.origin = ListingOrigin();
     }
     nextSlot = 0;
 }

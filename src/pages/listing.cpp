@@ -54,7 +54,7 @@ constexpr DocumentWorkKind kListing = {1, kResultReadError};
 
 }  // namespace
 
-int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
+int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* origin) {
     *listing = nullptr;
 
     // Declared in the order of acquisition, so every path closes down the other
@@ -63,6 +63,14 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     int rc = work.Begin(sourcePath, kListing);
     if (rc != kResultSuccess) return rc;
     int count = work.pageCount();
+    unsigned dpi = work.Dpi();
+    // Fast mode: the same file in the same state, the same path and dpi give
+    // the same bytes as last time.
+    if (HLOCAL again = work.ListingBuiltBefore(sourcePath, dpi)) {
+        if (origin) *origin = work.Origin();
+        *listing = again;
+        return kResultSuccess;
+    }
 
     win::UniqueLocal block(
         LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, (static_cast<SIZE_T>(count) + 1) * sizeof(ArchiveEntryW)));
@@ -70,7 +78,6 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
 
     int64_t timestamp = 0;
     if (!ReadListingTime(work, &timestamp)) return kResultReadError;
-    unsigned dpi = work.Dpi();
 
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(sourcePath, &stemLength);
@@ -90,6 +97,8 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
         // path, crc and the reserved bytes stay zero; so does the terminator after the last page.
     }
 
+    work.RememberListing(sourcePath, dpi, block.get());
+    if (origin) *origin = work.Origin();
     *listing = block.release();
     return kResultSuccess;
 }

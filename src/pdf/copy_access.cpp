@@ -2,11 +2,16 @@
 
 namespace {
 
+// A seek and a plain read: under Wine a read that carries its offset costs
+// about 80 us, thirty times a seek and a read. The engine reads only under the
+// document lock, so nothing moves the file pointer between the two.
 int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-    OVERLAPPED at = {};
-    at.Offset = position;
+    HANDLE copy = static_cast<HANDLE>(param);
+    LARGE_INTEGER at;
+    at.QuadPart = position;
     DWORD got = 0;
-    return ReadFile(static_cast<HANDLE>(param), buffer, size, &got, &at) && got == size ? 1 : 0;
+    if (!SetFilePointerEx(copy, at, nullptr, FILE_BEGIN)) return 0;
+    return ReadFile(copy, buffer, size, &got, nullptr) && got == size ? 1 : 0;
 }
 
 }  // namespace

@@ -4,18 +4,20 @@
 #include "pdf/open_document.h"
 #include "plugin/result_codes.h"
 #include "settings/settings.h"
+#include "settings/settings_snapshot.h"
 
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
-    UserSettings settings = ReadUserSettings();
+    UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
     fastDpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
     wchar_t folder[kPathCapacity];
-    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder);
+    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
 
     SourceFile source;
-    // Only fast mode needs to know the file again at the next request.
-    if (!source.Open(sourcePath, fast_ ? SourceFile::kIdentity : SourceFile::kSizeAndTimes)) return kind.noCopyResult;
+    // Only fast mode needs to know the file again at the next request; it
+    // reads the file's whole identity only when no kept document is the file.
+    if (!source.Open(sourcePath, SourceFile::kSizeAndTimes)) return kind.noCopyResult;
     if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
@@ -24,8 +26,18 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     return Opened();
 }
 
-int DocumentWork::BeginKept(const wchar_t* sourcePath, const SourceFile& source, const DocumentWorkKind& kind) {
+int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind) {
+    ULONGLONG index = 0;
+    bool indexKnown = source.ReadIndex(&index);
+    if (indexKnown && (kept_ = FindKeptByIndex(sourcePath, source.identity(), index))) {
+        identity_ = KeptIdentity(kept_);
+        pageCount_ = KeptPageCount(kept_);
+        return kResultSuccess;
+    }
+    if (!source.ReadIdentity()) return kind.noCopyResult;
+    identity_ = source.identity();
     if ((kept_ = FindKeptDocument(sourcePath, source.identity()))) {
+        if (indexKnown) NoteKeptIndex(kept_, index);
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
@@ -36,8 +48,11 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, const SourceFile& source,
     document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_, sourcePath));
     int rc = Opened();
     if (rc != kResultSuccess) return rc;
+    // Too large to keep: read the same way, and closed at the end of this work.
+    if (!MakeRoomToKeep(copy_)) return kResultSuccess;
     kept_ = KeepDocument(sourcePath, source.identity(), static_cast<WorkingCopy&&>(copy_),
                          static_cast<ScopedDocument&&>(document_), pageCount_);
+    if (indexKnown) NoteKeptIndex(kept_, index);
     return kResultSuccess;
 }
 
@@ -56,6 +71,33 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     const WorkingCopy& copy = kept_ ? KeptCopy(kept_) : copy_;
     if (!copy.made()) return CopyTime::kUnopenable;
     return GetFileTime(copy.handle(), nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
+}
+
+HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const {
+    return kept_ ? CopyKeptListing(kept_, sourcePath, dpi) : nullptr;
+}
+
+void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+    if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
+}
+
+ListingOrigin DocumentWork::Origin() const {
+    ListingOrigin origin;
+    origin.kept = kept_ != nullptr;
+    origin.identity = identity_;
+    origin.dpi = Dpi();
+    return origin;
+}
+
+bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin) {
+    FileIdentity identity;
+    if (!ReadFileIdentity(source, &identity)) return false;
+    DocumentLockHold lock;
+    if (!FindKeptDocument(sourcePath, identity)) return false;
+    origin->kept = true;
+    origin->identity = identity;
+    origin->dpi = dpi;
+    return true;
 }
 
 unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }

@@ -48,11 +48,19 @@ public:
     // The dpi setting for this piece of work: in fast mode as it was read
     // together with the mode, otherwise read now.
     unsigned Dpi() const;
+    // Fast mode, the document kept: the listing built from it before for
+    // this source path at this dpi (a new block the caller owns), else null.
+    HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const;
+    // Fast mode, the document kept: a copy of listing is kept with it.
+    void RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+    // What a listing built now is built from: with kept false when the
+    // document is not a kept one.
+    ListingOrigin Origin() const;
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
 
 private:
-    int BeginKept(const wchar_t* sourcePath, const SourceFile& source, const DocumentWorkKind& kind);
+    int BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind);
     int Opened();
 
     DocumentLockHold lock_;
@@ -63,4 +71,12 @@ private:
     unsigned long openError_ = 0;
     bool fast_ = false;
     unsigned fastDpi_ = 0;
+    FileIdentity identity_;  // fast mode: the source as the document was found or kept
 };
+
+// Fast mode: the origin that a listing of sourcePath built now would have
+// (the state of the file open as source, any handle of it, and the dpi in
+// force), when a document of the source in that state is kept; false
+// otherwise (then it would be opened anew, with all that may come of it, the
+// password prompt included). Takes the document lock.
+bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin);

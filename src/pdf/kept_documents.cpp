@@ -1,5 +1,8 @@
 #include "pdf/kept_documents.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "plugin/archive_entry.h"
 
 struct KeptDocument {
@@ -9,6 +12,13 @@ struct KeptDocument {
     ScopedDocument document;   // null for a free place
     int pageCount = 0;
     ULONGLONG lastUse = 0;
+    bool indexKnown = false;   // index: the file's 64-bit index (SourceFile::ReadIndex)
+    ULONGLONG index = 0;
+    // The last listing built from this document: for this exact source path
+    // (member names come from it) at this dpi. Null when none.
+    win::UniqueLocal listing;
+    wchar_t listingPath[MAX_PATH] = {};
+    unsigned listingDpi = 0;
 };
 
 namespace {
@@ -25,7 +35,16 @@ KeptTable g_table;
 ULONGLONG g_uses = 0;
 bool g_anyKept = false;
 
+// A copy of block (fixed local memory) of the same size, or null.
+HLOCAL CopyBlock(HLOCAL block) {
+    SIZE_T size = LocalSize(block);
+    HLOCAL copy = LocalAlloc(LMEM_FIXED, size);
+    if (copy) memcpy(copy, block, size);
+    return copy;
+}
+
 void Close(KeptDocument& kept) {
+    kept.listing.reset();
     if (!kept.document) return;
     kept.document.reset();            // before its copy goes
     kept.copy.RemoveFolderOnExit();   // goes only when empty
@@ -41,7 +60,47 @@ KeptDocument* LeastRecentlyUsed() {
     return place;
 }
 
+// FILE_FS_FULL_SIZE_INFORMATION, and its query on an open handle.
+struct VolumeFullSize {
+    LARGE_INTEGER totalUnits;
+    LARGE_INTEGER callerAvailableUnits;
+    LARGE_INTEGER actualAvailableUnits;
+    ULONG sectorsPerUnit;
+    ULONG bytesPerSector;
+};
+static_assert(sizeof(VolumeFullSize) == 32, "FILE_FS_FULL_SIZE_INFORMATION");
+static_assert(offsetof(VolumeFullSize, sectorsPerUnit) == 24, "FILE_FS_FULL_SIZE_INFORMATION");
+constexpr int kFileFsFullSizeInformation = 7;
+struct IoStatus {
+    ULONG_PTR status;  // NTSTATUS or a pointer, in one pointer-sized field
+    ULONG_PTR information;
+};
+static_assert(sizeof(IoStatus) == 2 * sizeof(void*), "IO_STATUS_BLOCK");
+typedef LONG(NTAPI* QueryVolumeFn)(HANDLE file, IoStatus* status, void* out, ULONG length, int infoClass);
+
+// The bytes free to this user on the volume of the copy. The query on the
+// copy's own handle costs a few microseconds; GetDiskFreeSpaceExW, which
+// opens the folder, about 0.25 ms under Wine, and serves when it fails.
+bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
+    const auto query = reinterpret_cast<QueryVolumeFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryVolumeInformationFile")));
+    VolumeFullSize size = {};
+    IoStatus status = {};
+    if (query && query(copy.handle(), &status, &size, sizeof size, kFileFsFullSizeInformation) >= 0) {
+        *free = static_cast<ULONGLONG>(size.callerAvailableUnits.QuadPart) * size.sectorsPerUnit * size.bytesPerSector;
+        return true;
+    }
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExW(copy.folder(), &available, nullptr, nullptr)) return false;
+    *free = available.QuadPart;
+    return true;
+}
+
 }  // namespace
+
+bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b) {
+    return a.kept && b.kept && a.dpi == b.dpi && SameState(a.identity, b.identity);
+}
 
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity) {
     if (!g_anyKept) return nullptr;
@@ -58,6 +117,27 @@ KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& id
     return found;
 }
 
+KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index) {
+    if (!g_anyKept) return nullptr;
+    for (KeptDocument& kept : g_table.places) {
+        if (!kept.document || !kept.indexKnown || kept.index != index) continue;
+        const FileIdentity& id = kept.identity;
+        if (id.size != sizeAndTimes.size || CompareFileTime(&id.lastWrite, &sizeAndTimes.lastWrite) != 0 ||
+            id.changeTime != sizeAndTimes.changeTime || lstrcmpW(kept.sourcePath, sourcePath) != 0)
+            continue;
+        kept.lastUse = ++g_uses;
+        return &kept;
+    }
+    return nullptr;
+}
+
+const FileIdentity& KeptIdentity(const KeptDocument* kept) { return kept->identity; }
+
+void NoteKeptIndex(KeptDocument* kept, ULONGLONG index) {
+    kept->indexKnown = true;
+    kept->index = index;
+}
+
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document.get(); }
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
@@ -65,6 +145,43 @@ const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
 void MakeRoomForDocument() {
     KeptDocument* place = LeastRecentlyUsed();
     if (place->document) Close(*place);
+}
+
+bool MakeRoomToKeep(const WorkingCopy& copy) {
+    // The space that would be free without any kept copy and without this one.
+    ULONGLONG free = 0;
+    if (!FreeSpaceOf(copy, &free)) return false;
+    ULONGLONG space = free + copy.size();
+    for (const KeptDocument& kept : g_table.places)
+        if (kept.document) space += kept.copy.size();
+    ULONGLONG limit = space / 4 < kKeptBytes ? space / 4 : kKeptBytes;
+    if (copy.size() > limit) return false;
+    for (;;) {
+        ULONGLONG used = 0;
+        int count = 0;
+        KeptDocument* oldest = nullptr;
+        for (KeptDocument& kept : g_table.places) {
+            if (!kept.document) continue;
+            used += kept.copy.size();
+            ++count;
+            if (!oldest || kept.lastUse < oldest->lastUse) oldest = &kept;
+        }
+        if (count < kKeptDocuments && used + copy.size() <= limit) return true;
+        Close(*oldest);
+    }
+}
+
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
+    if (!kept->listing || kept->listingDpi != dpi || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
+    return CopyBlock(kept->listing.get());
+}
+
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+    kept->listing.reset();
+    if (lstrlenW(sourcePath) >= MAX_PATH) return;  // cut short, it would name another file
+    kept->listing.reset(CopyBlock(listing));
+    lstrcpynW(kept->listingPath, sourcePath, MAX_PATH);
+    kept->listingDpi = dpi;
 }
 
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,
@@ -81,8 +198,16 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identi
     place->document = static_cast<ScopedDocument&&>(document);
     place->pageCount = pageCount;
     place->lastUse = ++g_uses;
+    place->indexKnown = false;
     g_anyKept = true;
     return place;
+}
+
+bool IsKeptCopy(const wchar_t* path) {
+    if (!g_anyKept) return false;
+    for (const KeptDocument& kept : g_table.places)
+        if (kept.document && lstrcmpiW(kept.copy.path(), path) == 0) return true;
+    return false;
 }
 
 void CloseKeptDocuments() {

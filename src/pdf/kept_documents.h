@@ -16,12 +16,34 @@
 #include "pdf/source_file.h"
 #include "pdf/working_copy.h"
 
-constexpr int kKeptDocuments = 4;
+// At most this many documents are kept, and their copies together take at
+// most kKeptBytes or a quarter of the space the working folder would have
+// free without them, whichever is less; a document whose copy alone is more
+// is not kept.
+constexpr int kKeptDocuments = 16;
+constexpr ULONGLONG kKeptBytes = 2ull << 30;
+
+// What a listing was built from in fast mode: a kept document of the source in
+// this state, at this dpi. A listing with no origin (built any other way) is
+// never handed out again in place of a new one.
+struct ListingOrigin {
+    bool kept = false;
+    FileIdentity identity;
+    unsigned dpi = 0;
+};
+bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b);
 
 // The kept document of this file in this state, or null. A document kept for
 // the same file or the same path in another state is closed and its copy deleted.
 struct KeptDocument;
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity);
+// The kept document from exactly this path whose file has this index on its
+// volume (SourceFile::ReadIndex) and this size and these times, or null;
+// nothing is closed. A file rewritten, replaced or another file at the path
+// differs in one of them; a miss goes to FindKeptDocument with the whole identity.
+KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index);
+const FileIdentity& KeptIdentity(const KeptDocument* kept);
+void NoteKeptIndex(KeptDocument* kept, ULONGLONG index);
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 const WorkingCopy& KeptCopy(const KeptDocument* kept);
@@ -30,10 +52,28 @@ const WorkingCopy& KeptCopy(const KeptDocument* kept);
 // deleted), so a new document never waits for room.
 void MakeRoomForDocument();
 
+// Makes room for copy (made, not yet kept): closes the documents used longest
+// ago until one more place is free and the copies together stay within the
+// limit. False, with nothing closed, when the copy alone is over the limit:
+// the document is not to be kept.
+bool MakeRoomToKeep(const WorkingCopy& copy);
+
+// The listing built last from this kept document for exactly this source path
+// (compared letter for letter: the member names are made from it) at this
+// dpi, as a new block of fixed local memory that the caller owns; null when
+// there is none or no memory for the copy. A listing depends on nothing else
+// once the document is known to be the same file in the same state.
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi);
+// Keeps a copy of listing (left the caller's) in place of the one before.
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+
 // Keeps an open document that the engine reads through copy. The store owns
 // both from here on.
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,
                            ScopedDocument&& document, int pageCount);
+
+// Whether path names the copy of a kept document.
+bool IsKeptCopy(const wchar_t* path);
 
 // Closes every kept document, which deletes its copy, and tries to remove the
 // working folder. Nothing to do when none is kept.

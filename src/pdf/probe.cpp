@@ -10,8 +10,12 @@ constexpr int kTaken = 1;
 constexpr DocumentWorkKind kProbe = {0, kTaken};
 }  // namespace
 
+bool HasPdfHeader(const unsigned char* header) {
+    return header[0] == 0x25 && header[1] == 0x50 && header[2] == 0x44 && header[3] == 0x46;
+}
+
 int ProbeDocument(const wchar_t* path, const unsigned char* header) {
-    if (header[0] != 0x25 || header[1] != 0x50 || header[2] != 0x44 || header[3] != 0x46) return 0;
+    if (!HasPdfHeader(header)) return 0;
 
     DocumentWork work;
     int rc = work.Begin(path, kProbe);

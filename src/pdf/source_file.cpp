@@ -40,24 +40,56 @@ bool ReadFileId(HANDLE file, FileIdentity* identity) {
     return true;
 }
 
+// Size and times, and with withId the file's id too.
+bool ReadState(HANDLE file, bool withId, FileIdentity* identity) {
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER size;
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file, &size) ||
+        (withId && !ReadFileId(file, identity)))
+        return false;
+    identity->size = static_cast<ULONGLONG>(size.QuadPart);
+    identity->lastWrite.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    identity->lastWrite.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(basic.LastWriteTime.QuadPart) >> 32);
+    identity->changeTime = basic.ChangeTime.QuadPart;
+    return true;
+}
+
 }  // namespace
+
+bool ReadFileIdentity(HANDLE file, FileIdentity* identity) { return ReadState(file, true, identity); }
+
+bool SourceFile::ReadIdentity() { return file_.valid() && ReadFileId(file_.get(), &identity_); }
+
+namespace {
+struct IoStatus {
+    ULONG_PTR status;  // NTSTATUS or a pointer, in one pointer-sized field
+    ULONG_PTR information;
+};
+static_assert(sizeof(IoStatus) == 2 * sizeof(void*), "IO_STATUS_BLOCK");
+constexpr int kFileInternalInformation = 6;  // FILE_INTERNAL_INFORMATION: LARGE_INTEGER IndexNumber
+typedef LONG(NTAPI* QueryFileFn)(HANDLE file, IoStatus* status, void* out, ULONG length, int infoClass);
+}  // namespace
+
+bool SourceFile::ReadIndex(ULONGLONG* index) const {
+    const auto query = reinterpret_cast<QueryFileFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    LARGE_INTEGER number = {};
+    IoStatus status = {};
+    if (!query || !file_.valid() || query(file_.get(), &status, &number, sizeof number, kFileInternalInformation) < 0)
+        return false;
+    *index = static_cast<ULONGLONG>(number.QuadPart);
+    return true;
+}
 
 bool SourceFile::Open(const wchar_t* path, Reading reading) {
     if (!path || !*path) return false;
     file_.reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file_.valid()) return false;
-    FILE_BASIC_INFO basic;
-    LARGE_INTEGER size;
-    if (!GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic) ||
-        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file_.get(), &size) ||
-        (reading == kIdentity && !ReadFileId(file_.get(), &identity_))) {
+    if (!ReadState(file_.get(), reading == kIdentity, &identity_)) {
         file_.reset();
         return false;
     }
-    identity_.size = static_cast<ULONGLONG>(size.QuadPart);
-    identity_.lastWrite.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
-    identity_.lastWrite.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(basic.LastWriteTime.QuadPart) >> 32);
-    identity_.changeTime = basic.ChangeTime.QuadPart;
     return true;
 }

@@ -20,6 +20,10 @@ struct FileIdentity {
 bool SameFile(const FileIdentity& a, const FileIdentity& b);    // the same file, in any state
 bool SameState(const FileIdentity& a, const FileIdentity& b);   // the same file, unchanged
 
+// The identity of the file open as file (any handle of it with read access):
+// false when it cannot be read or the handle is a folder's.
+bool ReadFileIdentity(HANDLE file, FileIdentity* identity);
+
 class SourceFile {
 public:
     SourceFile() = default;
@@ -32,6 +36,14 @@ public:
     enum Reading { kSizeAndTimes, kIdentity };
     bool Open(const wchar_t* path, Reading reading = kIdentity);
     HANDLE handle() const { return file_.get(); }
+    // After Open with kSizeAndTimes: the file's id read now (false when it
+    // cannot be read). Under Wine this costs about 1 ms, the volume's serial
+    // number with it.
+    bool ReadIdentity();
+    // The file's 64-bit index on its volume alone (FileInternalInformation),
+    // a few microseconds: enough to see that the file at a path is still the
+    // one kept from that path, with its size and times.
+    bool ReadIndex(ULONGLONG* index) const;
     const FileIdentity& identity() const { return identity_; }
 
 private:

@@ -115,7 +115,7 @@ bool IsCopyName(const wchar_t* name) {
 
 }  // namespace
 
-void RemoveLeftoverCopies(const wchar_t* folder) {
+void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path)) {
     wchar_t path[kPathCapacity];
     if (!Fits(folder, kCopyPattern) || !PathCombineW(path, folder, kCopyPattern)) return;
     WIN32_FIND_DATAW found;
@@ -124,6 +124,7 @@ void RemoveLeftoverCopies(const wchar_t* folder) {
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsCopyName(found.cFileName)) continue;
         if (!Fits(folder, found.cFileName) || !PathCombineW(path, folder, found.cFileName)) continue;
+        if (ours && ours(path)) continue;
         // A copy in use is held without delete sharing and refuses this.
         if (DeleteFileW(path) || !(found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) continue;
         // Earlier versions carried a read-only source's attribute over to the copy.

@@ -37,7 +37,9 @@ bool WorkingFolderPath(wchar_t* folder);
 // Deletes every copy in folder that nobody holds: the leftovers of processes
 // that have gone. Copies in use, here or in another process, refuse deletion
 // and stay.
-void RemoveLeftoverCopies(const wchar_t* folder);
+// ours, when given, names the copies this process holds (their deletion is
+// not tried: under Wine each refusal costs a request to the server).
+void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path) = nullptr);
 
 // Owns one working copy. The destructor deletes the copy and then, if asked
 // to, tries to remove the working folder, which goes only when empty. Declare

@@ -23,11 +23,16 @@ bool OffsetInRange(LONG_PTR len) { return len >= 0 && static_cast<uint64_t>(len)
 // belongs to the host, which frees it with LocalFree; on any other result it
 // is null (flag test: as the host left it). The cache keeps its own listing.
 // With an input kind other than a file, buf is not looked at. A null lphInf
-// gives the listing nowhere to go: -1, before anything is done.
+// gives the listing nowhere to go: -1, before anything is done. In fast mode
+// an unchanged listing is not built again (FetchUnchanged).
 extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf) {
     if (!InputIsFile(flag) || !lphInf) return kResultNotServed;
-    TheListingCache().Clear();
     *lphInf = nullptr;
+    if (OffsetInRange(len)) {
+        int again = FetchUnchanged(buf, static_cast<uint32_t>(len), lphInf, nullptr);
+        if (again != kNotCached) return again;
+    }
+    TheListingCache().Clear();
     if (!OffsetInRange(len)) return kResultNotHandled;
     return FetchListing(buf, static_cast<uint32_t>(len), lphInf);
 }
@@ -39,12 +44,18 @@ extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int fl
 extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned int flag,
                                    ArchiveEntryW* lpInfo) {
     if (!InputIsFile(flag) || !lpInfo) return kResultNotServed;
-    TheListingCache().Clear();
-    if (!filename) return kResultNotServed;
     constexpr size_t kField = sizeof lpInfo->filename / sizeof lpInfo->filename[0];
-    size_t length = wcsnlen(filename, kField);
-    if (length >= kField) return kResultNotServed;
+    size_t length = filename ? wcsnlen(filename, kField) : kField;
+    if (length >= kField) {
+        TheListingCache().Clear();
+        return kResultNotServed;
+    }
     wmemcpy(lpInfo->filename, filename, length + 1);
+    if (OffsetInRange(len)) {
+        int again = FetchUnchanged(buf, static_cast<uint32_t>(len), nullptr, lpInfo);
+        if (again != kNotCached) return again;
+    }
+    TheListingCache().Clear();
     if (!OffsetInRange(len)) return kResultNotHandled;
     return FetchEntry(buf, static_cast<uint32_t>(len), lpInfo);
 }

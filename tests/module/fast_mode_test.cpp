@@ -209,6 +209,40 @@ TEST_F(FastMode, AChangeThatKeepsSizeAndTimeIsSeenAtTheNextRequest) {
     }
 }
 
+// The same change met first by an image request, whose listing is cached and
+// which looks at the source only to find its kept document: the image is the
+// new content's, as the ordinary mode renders it.
+TEST_F(FastMode, AChangeThatKeepsSizeAndTimeShowsInTheNextImage) {
+    const auto three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    std::string turned(three.begin(), three.end());  // the pages in landscape: same length
+    for (size_t at = 0; (at = turned.find("[0 0 612 792]", at)) != std::string::npos;) turned.replace(at, 13, "[0 0 792 612]");
+    testenv::ScratchDir dir;
+    const std::wstring path = dir / L"book.pdf";
+    ASSERT_TRUE(testenv::WriteFileBytes(path, three.data(), three.size()));
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+    auto image = [&] {
+        HLOCAL block = nullptr;
+        int rc = api.GetFileW(path.c_str(), 0, reinterpret_cast<LPWSTR>(&block), 0x100, nullptr, 0);
+        return rc == 0 ? TakeLocal(block) : std::string();
+    };
+    UseSettings(1, 30);
+    ASSERT_EQ(Deliver(api, path, false).listRc, 0);
+    const std::string old = image();
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(f, turned.data(), static_cast<DWORD>(turned.size()), &done, nullptr));
+    ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &before.ftLastWriteTime));
+    CloseHandle(f);
+    const std::string fast = image();
+    UseSettings(0, 30);
+    const std::string ordinary = image();
+    EXPECT_NE(ordinary, old) << "the change must show in the ordinary mode";
+    EXPECT_EQ(fast, ordinary);
+}
+
 TEST_F(FastMode, AReplacedSourceIsSeenAtTheNextRequest) {
     testenv::ScratchDir dir;
     const std::wstring path = dir / L"book.pdf";
@@ -245,20 +279,279 @@ TEST_F(FastMode, AReplacedSourceIsSeenAtTheNextRequest) {
     EXPECT_EQ(first.timestamp, static_cast<int64_t>((t.QuadPart - 116444736000000000ull) / 10000000ull));
 }
 
-TEST_F(FastMode, KeepsFourDocumentsAndUnloadLeavesNoCopy) {
+// Sets the last-write time of a file; false when it cannot be set.
+bool SetLastWrite(const std::wstring& path, ULONGLONG ticks) {
+    HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    FILETIME t = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    BOOL set = SetFileTime(f, nullptr, nullptr, &t);
+    CloseHandle(f);
+    return set != FALSE;
+}
+
+ULONGLONG NowTicks() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+constexpr ULONGLONG kSecond = 10000000ull;
+
+std::string FirstRecordSize(const Delivery& d) {
+    if (d.listing.size() < sizeof(HostEntryW)) return "none";
+    HostEntryW first;
+    memcpy(&first, d.listing.data(), sizeof first);
+    return std::to_string(first.filesize);
+}
+
+// Edits of the settings file between two requests, each of the same length as
+// the one before and stamped with the same last-write time, as a file system
+// with two-second times (FAT) stamps writes within one slot: every edit is seen
+// by the very next request.
+TEST_F(FastMode, SettingsEditedBetweenRequestsTakeEffectAtOnce) {
+    struct Step {
+        int fast;
+        unsigned dpi;
+    };
+    const Step steps[] = {{1, 30}, {1, 60}, {1, 30}, {0, 30}, {1, 30}, {0, 60}, {1, 60}, {1, 90}};
+    const std::wstring path = Fixture(L"three_pages.pdf");
+    // The ordinary mode reads the scale on every use: what each dpi must give.
+    std::vector<std::string> expected;
+    for (const Step& step : steps) {
+        UseSettings(0, step.dpi);
+        expected.push_back(FirstRecordSize(Deliver(api, path, false)));
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    // One slot of two seconds from now, rounded up as such file systems do.
+    const ULONGLONG slot = (NowTicks() / (2 * kSecond) + 1) * (2 * kSecond);
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        UseSettings(steps[i].fast, steps[i].dpi);
+        ASSERT_TRUE(SetLastWrite(testenv::PrivateSettingsPath(), slot));
+        EXPECT_EQ(FirstRecordSize(Deliver(api, path, false)), expected[i]);
+        EXPECT_EQ(testenv::WorkingFiles().size(), steps[i].fast ? 1u : 0u);  // the mode too
+    }
+}
+
+// A settings file that has not changed since it was read is not read again:
+// held open by another program that lets nobody read it, it still gives fast
+// mode and its scale (read, it would give the defaults: the ordinary mode at 300).
+TEST_F(FastMode, AnUnchangedSettingsFileIsNotReadAgain) {
+    const std::wstring path = Fixture(L"three_pages.pdf");
+    UseSettings(1, 30);
+    ASSERT_TRUE(SetLastWrite(testenv::PrivateSettingsPath(), NowTicks() - 3600 * kSecond));
+    std::string first = FirstRecordSize(Deliver(api, path, false));
+    ASSERT_EQ(testenv::WorkingFiles().size(), 1u);
+    HANDLE held = CreateFileW(testenv::PrivateSettingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string again = FirstRecordSize(Deliver(api, path, true));
+    size_t kept = testenv::WorkingFiles().size();
+    CloseHandle(held);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(kept, 1u);
+}
+
+// In fast mode a listing request may answer with the listing built before from
+// the same document; whatever spelling of the path, scale or state of the file
+// comes next, it gives what the ordinary mode gives for it.
+TEST_F(FastMode, AListingIsBuiltAgainForAnotherSpellingScaleOrFileState) {
+    testenv::ScratchDir dir;
+    const auto one = testenv::ReadFileBytes(Fixture(L"one_page.pdf"));
+    const auto three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    const ULONGLONG early = NowTicks() - 7200 * kSecond, late = NowTicks() - 3600 * kSecond;
+    struct Step {
+        const wchar_t* name;
+        unsigned dpi;
+        const std::vector<unsigned char>* content;
+        ULONGLONG lastWrite;
+    };
+    const Step steps[] = {
+        {L"Book.pdf", 30, &three, early},  // built
+        {L"Book.pdf", 30, &three, early},  // the same again
+        {L"BOOK.PDF", 30, &three, early},  // other member names
+        {L"BOOK.PDF", 60, &three, early},  // another scale
+        {L"BOOK.PDF", 60, &three, late},   // the same bytes written again
+        {L"BOOK.PDF", 60, &one, late},     // other content
+        {L"Book.pdf", 30, &one, late},
+    };
+    std::vector<Delivery> got[2];
+    for (int fast = 1; fast >= 0; --fast) {
+        const std::vector<unsigned char>* written = nullptr;
+        for (const Step& step : steps) {
+            if (written != step.content) {
+                written = step.content;
+                ASSERT_TRUE(testenv::WriteFileBytes(dir / L"Book.pdf", written->data(), written->size()));
+            }
+            ASSERT_TRUE(SetLastWrite(dir / L"Book.pdf", step.lastWrite));
+            UseSettings(fast, step.dpi);
+            got[fast].push_back(Deliver(api, dir / step.name, false));
+        }
+    }
+    for (size_t i = 0; i < got[0].size(); ++i) {
+        EXPECT_EQ(got[0][i].listRc, 0) << i;
+        EXPECT_TRUE(got[1][i] == got[0][i]) << "step " << i;
+    }
+}
+
+// A listing or record request answered with the listing it would build anew
+// leaves the cache as a new listing would: only that listing in it. Seen from
+// outside: a member beyond the last page of another document, asked for next,
+// is -1 (that listing built by the request) and not 2 (found cached); a
+// member name not in the listing is -1 (a new listing), not 2.
+TEST_F(FastMode, AListingGivenAgainLeavesTheCacheAsANewOne) {
+    testenv::ScratchDir dir;
+    const auto bytes = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    std::vector<std::wstring> others;  // with b, enough to fill every place of the cache
+    for (int i = 0; i < 15; ++i) {
+        others.push_back(dir / (L"other" + std::to_wstring(i) + L".pdf"));
+        ASSERT_TRUE(testenv::WriteFileBytes(others.back(), bytes.data(), bytes.size()));
+    }
+    const std::wstring a = others[0], b = Fixture(L"sizes.pdf");
+    enum Op { kList, kListOffPdf, kRecord, kNoRecord, kImage, kBeyond, kAllOthers, kOthersBeyond };
+    struct Call {
+        Op op;
+        const std::wstring* path;
+    };
+    const Call calls[] = {
+        {kList, &b},   {kImage, &a}, {kList, &b},     {kBeyond, &a},     {kRecord, &b}, {kImage, &a},
+        {kRecord, &b}, {kBeyond, &a}, {kNoRecord, &b}, {kImage, &a},     {kNoRecord, &b}, {kBeyond, &a},
+        {kList, &b},   {kList, &b},   {kBeyond, &b},  {kNoRecord, &b},   {kBeyond, &b},
+        {kList, &b},   {kAllOthers, nullptr}, {kList, &b}, {kOthersBeyond, nullptr},
+        {kAllOthers, nullptr}, {kRecord, &b}, {kOthersBeyond, nullptr},
+        {kList, &b},   {kListOffPdf, &b}, {kBeyond, &b},  // the header is looked for at the offset given
+    };
+    auto run = [&](int fast) {
+        UseSettings(fast, 30);
+        std::vector<int> rcs;
+        auto image = [&](const std::wstring& path, LONG_PTR page) {
+            HLOCAL block = nullptr;
+            rcs.push_back(api.GetFileW(path.c_str(), page, reinterpret_cast<LPWSTR>(&block), 0x100, nullptr, 0));
+            if (block) LocalFree(block);
+        };
+        for (const Call& call : calls) {
+            HLOCAL block = nullptr;
+            HostEntryW record = {};
+            switch (call.op) {
+            case kList:
+            case kListOffPdf:
+                rcs.push_back(api.GetArchiveInfoW(call.path->c_str(), call.op == kList ? 0 : 1, 0, &block));
+                if (block) LocalFree(block);
+                break;
+            case kRecord:
+                rcs.push_back(api.GetFileInfoW(call.path->c_str(), 0, L"sizes001.bmp", 0, &record));
+                break;
+            case kNoRecord:
+                rcs.push_back(api.GetFileInfoW(call.path->c_str(), 0, L"sizes009.bmp", 0, &record));
+                break;
+            case kImage:
+            case kBeyond:
+                image(*call.path, call.op == kImage ? 1 : 7);
+                break;
+            case kAllOthers:
+            case kOthersBeyond:
+                for (const std::wstring& other : others) image(other, call.op == kAllOthers ? 1 : 7);
+                break;
+            }
+        }
+        return rcs;
+    };
+    std::vector<int> ordinary = run(0);
+    std::vector<int> fast = run(1);
+    EXPECT_EQ(fast, ordinary);
+}
+
+TEST_F(FastMode, KeepsSixteenDocumentsAndUnloadLeavesNoCopy) {
     testenv::ScratchDir dir;
     auto bytes = testenv::ReadFileBytes(Fixture(L"one_page.pdf"));
     UseSettings(1, 30);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 19; ++i) {
         std::wstring path = dir / (L"doc" + std::to_wstring(i) + L".pdf");
         ASSERT_TRUE(testenv::WriteFileBytes(path, bytes.data(), bytes.size()));
         EXPECT_EQ(api.IsSupportedW(path.c_str(), const_cast<char*>("%PDF-1.4 and more bytes to fill 2k")), 1);
-        EXPECT_EQ(testenv::WorkingFiles().size(), static_cast<size_t>(i < 4 ? i + 1 : 4)) << i;
+        EXPECT_EQ(testenv::WorkingFiles().size(), static_cast<size_t>(i < 16 ? i + 1 : 16)) << i;
     }
     api.Unload();
     EXPECT_TRUE(testenv::WorkingFiles().empty());
     EXPECT_FALSE(testenv::FileExists(testenv::PrivateTemp() + L"\\morvane"));
     ASSERT_TRUE(api.Load(testenv::PrivateModuleCopy().c_str()));
+}
+
+// Points TMP and TEMP at another folder for its own life.
+class TempFolderSwitch {
+public:
+    explicit TempFolderSwitch(const std::wstring& folder) {
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        SetEnvironmentVariableW(L"TEMP", folder.c_str());
+    }
+    ~TempFolderSwitch() {
+        SetEnvironmentVariableW(L"TMP", testenv::PrivateTemp().c_str());
+        SetEnvironmentVariableW(L"TEMP", testenv::PrivateTemp().c_str());
+    }
+    TempFolderSwitch(const TempFolderSwitch&) = delete;
+    TempFolderSwitch& operator=(const TempFolderSwitch&) = delete;
+};
+
+// one_page.pdf followed by a comment that brings it to about size bytes.
+std::vector<unsigned char> PaddedDocument(size_t size) {
+    auto bytes = testenv::ReadFileBytes(Fixture(L"one_page.pdf"));
+    bytes.push_back('%');
+    while (bytes.size() + 1 < size) bytes.push_back('x');
+    bytes.push_back('\n');
+    return bytes;
+}
+
+// A temporary folder of 256 KiB: kept copies take at most a quarter of it,
+// three of 20,000 bytes; a fourth sends the one used longest ago away, and a
+// document of 70,000 bytes is not kept at all (its copy goes with its request,
+// the others stay). What the host gets is the ordinary mode's throughout.
+TEST_F(FastMode, KeptCopiesStayWithinAQuarterOfTheFreeSpace) {
+    const std::wstring small = testenv::MountedFolder(L"MORVANE_SMALL_TEMP");
+    if (small.empty()) GTEST_SKIP() << "no small file system mounted (needs root)";
+    testenv::ScratchDir dir;
+    const auto piece = PaddedDocument(20000);
+    const auto large = PaddedDocument(70000);
+    std::vector<std::wstring> docs;
+    for (int i = 0; i < 5; ++i) {
+        docs.push_back(dir / (L"piece" + std::to_wstring(i) + L".pdf"));
+        ASSERT_TRUE(testenv::WriteFileBytes(docs.back(), piece.data(), piece.size()));
+    }
+    docs.push_back(dir / L"large.pdf");
+    ASSERT_TRUE(testenv::WriteFileBytes(docs.back(), large.data(), large.size()));
+    UseSettings(0, 30);
+    std::vector<Delivery> ordinary;
+    for (const std::wstring& doc : docs) {
+        ordinary.push_back(Deliver(api, doc, true));
+        ASSERT_EQ(ordinary.back().listRc, 0);
+    }
+
+    TempFolderSwitch into(small);
+    const std::wstring working = small + L"\\morvane";
+    UseSettings(1, 30);
+    struct Step {
+        size_t doc;   // 5 is the large one
+        size_t kept;  // copies in the working folder afterwards
+    };
+    // 0, 1, 2 kept; 3 sends 0 away; the large one is not kept; 4 sends 1
+    // away; 2 is used again, so 0 coming back sends 3 away.
+    const Step steps[] = {{0, 1}, {1, 2}, {2, 3}, {3, 3}, {5, 3}, {4, 3}, {2, 3}, {5, 3}, {0, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE("document " + std::to_string(step.doc));
+        EXPECT_TRUE(Deliver(api, docs[step.doc], true) == ordinary[step.doc]);
+        EXPECT_EQ(testenv::FilesIn(working).size(), step.kept);
+    }
+    // Kept, so asked for again they make no new copy: 2, 4 and 0.
+    for (size_t doc : {2, 4, 0}) {
+        SCOPED_TRACE("kept " + std::to_string(doc));
+        auto before = testenv::FilesIn(working);
+        EXPECT_EQ(api.IsSupportedW(docs[doc].c_str(), const_cast<char*>("%PDF-1.4 and more bytes to fill 2k")), 1);
+        EXPECT_EQ(testenv::FilesIn(working), before);
+    }
+    UseSettings(0, 30);
+    HLOCAL listing = nullptr;  // the ordinary mode closes what was kept
+    if (api.GetArchiveInfoW(Fixture(L"one_page.pdf").c_str(), 0, 0, &listing) == 0) LocalFree(listing);
+    EXPECT_TRUE(testenv::FilesIn(working).empty());
+    testenv::DeleteTree(working);
 }
 
 TEST_F(FastMode, OrdinaryModeLeavesNoCopyAfterAnyCall) {
@@ -381,7 +674,7 @@ TEST_F(FastMode, ThreadsGiveTheSingleThreadedResults) {
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(worker, t);
     for (auto& t : threads) t.join();
     EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_LE(testenv::WorkingFiles().size(), 4u);
+    EXPECT_LE(testenv::WorkingFiles().size(), 16u);
 }
 
 }  // namespace

@@ -65,10 +65,16 @@ TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
         for (const std::wstring& name : testenv::FilesIn(out.path())) DeleteFileW((out / name).c_str());
         return rc;
     };
-    // More documents than fast mode keeps, listed in turn.
-    const std::vector<std::wstring> turns = {three, testenv::Fixture(L"one_page.pdf"), testenv::Fixture(L"a4_one_page.pdf"),
-                                             testenv::Fixture(L"pages_mixed.pdf"), testenv::Fixture(L"sizes.pdf"),
-                                             testenv::Fixture(L"pages_corners.pdf")};
+    // More documents than fast mode keeps (sixteen), listed in turn.
+    std::vector<std::wstring> turns = {three, testenv::Fixture(L"one_page.pdf"), testenv::Fixture(L"a4_one_page.pdf"),
+                                       testenv::Fixture(L"pages_mixed.pdf"), testenv::Fixture(L"sizes.pdf"),
+                                       testenv::Fixture(L"pages_corners.pdf")};
+    testenv::ScratchDir more;
+    const std::vector<unsigned char> page = testenv::ReadFileBytes(testenv::Fixture(L"one_page.pdf"));
+    for (int i = 0; i < 12; ++i) {
+        turns.push_back(more / (L"turn" + std::to_wstring(i) + L".pdf"));
+        ASSERT_TRUE(testenv::WriteFileBytes(turns.back(), page.data(), page.size()));
+    }
     const std::vector<CallKind> kinds = {
         {"GetPluginInfoW", [&] { wchar_t b[64]; return p.GetPluginInfoW(2, b, 64) > 0 ? 0 : 1; }, 0},
         {"GetPluginInfo", [&] { char b[64]; return p.GetPluginInfo(3, b, 64) > 0 ? 0 : 1; }, 0},
@@ -138,7 +144,7 @@ TEST_F(Leaks, NoKindOfCallLeavesABlockBehind) {
             EXPECT_GT(handlesBefore, 0u) << "no handles counted";
             EXPECT_EQ(testenv::HandleCount(), handlesBefore) << kind.name << ", fast=" << fast << ": handles";
             EXPECT_EQ(testenv::WorkingFiles().size(), copiesBefore) << kind.name << ", fast=" << fast << ": copies";
-            EXPECT_LE(copiesBefore, static_cast<size_t>(fast[0] == '1' ? 4 : 0)) << kind.name << ", fast=" << fast;
+            EXPECT_LE(copiesBefore, static_cast<size_t>(fast[0] == '1' ? 16 : 0)) << kind.name << ", fast=" << fast;
         }
     }
 }

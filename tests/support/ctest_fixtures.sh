@@ -11,9 +11,10 @@ export WINEPREFIX="$build/wineprefix"
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver || echo wineserver)
 
-# The small file systems: full-disk (64 KiB, to fill) and read-only. Each folder
-# exists only while its file system is mounted; the tests look for the folder.
-small_fs=("full-disk size=64k,mode=1777" "read-only size=16k,ro")
+# The small file systems: full-disk (64 KiB, to fill), read-only, and
+# small-temp (256 KiB, a temporary folder with little room). Each folder exists
+# only while its file system is mounted; the tests look for the folder.
+small_fs=("full-disk size=64k,mode=1777" "read-only size=16k,ro" "small-temp size=256k,mode=1777")
 
 unmount_one() {
   local dir="$build/$1"
