@@ -82,10 +82,16 @@ if [ ${#quick[@]} -gt 0 ]; then
   counts=("$docs/text10.pdf" "$docs/text100.pdf" "$docs/text1000.pdf")
 fi
 
-export WINEPREFIX="$build/wineprefix"
+# A Wine prefix of the benchmark's own, not the build's: a test run in the
+# same build ends every program of the build's prefix when it starts and when
+# it stops its Wine server, and a program whose server goes away ends with
+# exit status 0, its output since its last flush lost. The tests would also
+# find the benchmark's working copies in their temporary folder.
+export WINEPREFIX="$docs/wineprefix"
+wine="$root/scripts/wine.sh"   # makes the prefix on first use
+"$wine" cmd /c exit >/dev/null 2>&1 || true
 wineserver=/usr/lib/wine/wineserver
 "$wineserver" -p 2>/dev/null || true   # one persistent server: programs start fast
-"$build/wine-run" cmd /c exit >/dev/null 2>&1 || true
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo
@@ -98,7 +104,13 @@ turns="$docs/size100mb.pdf"
 [ -f "$turns" ] || turns="$docs/size20mb.pdf"
 args+=(--turns "$(win "$turns")")
 for f in "${files[@]}"; do args+=("$(win "$(realpath "$f")")"); done
-"$build/wine-run" "$bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench$suffix.txt" | grep -v '^TARGET|'
+status=0
+"$wine" "$bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench$suffix.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}
+# The last line before the targets: without it the program stopped on the way.
+if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/bench$suffix.txt" | grep -q '^peak working set of the whole run'; then
+  echo "bench: morvane-bench stopped before its end (exit status $status); its output is in $docs/bench$suffix.txt" >&2
+  exit 1
+fi
 targets=$(tr -d '\r' <"$docs/bench$suffix.txt" | grep '^TARGET|' || true)
 
 # The first page of a document not yet open, its file in the page cache (warm:
@@ -110,7 +122,7 @@ fd = os.open(sys.argv[1], os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV
 warm() { cat "$1" >/dev/null; }
 resident() { fincore -n -b -o RES "$1" 2>/dev/null | awk '{ printf "%.0f%%", 100 * $1 / '"$(stat -c %s "$first")"' }' || true; }
 firstrun() { # plugin|engine
-  "$build/wine-run" "$bin/morvane-bench.exe" --plugin-dir "$(win "$docs/plugin-bench$suffix")" \
+  "$wine" "$bin/morvane-bench.exe" --plugin-dir "$(win "$docs/plugin-bench$suffix")" \
     --evict "$(win "$docs/small.pdf")" --first "$(win "$first")" --first-by "$1" | tr -d '\r' | grep '^FIRST|' | cut -d'|' -f3
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -125,6 +137,10 @@ for state in warm cold; do
     p+=("$(firstrun plugin)")
     if [ $state = cold ]; then drop "$first"; else warm "$first"; fi
     e+=("$(firstrun engine)")
+    if [ -z "${p[-1]}" ] || [ -z "${e[-1]}" ]; then
+      echo "bench: morvane-bench --first stopped before giving its time" >&2
+      exit 1
+    fi
   done
   pm=$(printf '%s\n' "${p[@]}" | median)
   em=$(printf '%s\n' "${e[@]}" | median)
@@ -152,7 +168,7 @@ hostdir="$docs/plugin-host$suffix"
 mkdir -p "$hostdir"
 cp "$bin/$module" "$bin/pdfium.dll" "$hostdir/"
 mode() { printf '[UserSetting]\r\ndpi=300\r\nfast=%s\r\n' "$1" >"$hostdir/morvane.ini"; }
-host=("$build/wine-run" "$bin/morvane-host.exe" --plugin "$(win "$hostdir/$module")")
+host=("$wine" "$bin/morvane-host.exe" --plugin "$(win "$hostdir/$module")")
 mode 0
 startup=$(best "${host[@]}" info)
 
