@@ -27,6 +27,7 @@
 #include "nothing_kept.h"
 #include "private_plugin.h"
 #include "targets.h"
+#include "plugin/module_file.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int wmain(int argc, wchar_t** argv) {
     // The baselines drive the engine beside this program; the plug-in starts
     // its own copy, taken from its own folder.
     FPDF_InitLibrary();
-    std::wstring plugin = Beside(L"morvane.sph");
+    std::wstring plugin = Beside(kModuleFileName);
     std::wstring folder = TempFolder(L"morvane-bench-plugin");
     std::wstring evict, turns, record, first;
     bool firstByEngine = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+#include "plugin/module_file.h"
 
 namespace {
 constexpr DWORD kHeadLength = 2048;
@@ -21,7 +22,7 @@ PrivatePlugin::~PrivatePlugin() {
 
 bool PrivatePlugin::Load(const std::wstring& source, const std::wstring& folder) {
     CreateDirectoryW(folder.c_str(), nullptr);
-    copy_ = folder + L"\\morvane.sph";
+    copy_ = folder + std::wstring(L"\\") + kModuleFileName;
     settings_ = folder + L"\\morvane.ini";
     if (!CopyFileW(source.c_str(), copy_.c_str(), FALSE)) {
         fwprintf(stderr, L"morvane-bench: cannot copy %ls to %ls (%lu)\n", source.c_str(), copy_.c_str(), GetLastError());

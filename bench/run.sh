@@ -21,11 +21,28 @@
 # The plug-in runs as private copies in build/bench/plugin-bench and
 # build/bench/plugin-host, whose settings files are written here; the build's
 # bin/morvane.ini is not read or changed.
+# All of it runs twice: for the x64 module (morvane.sph, with the 64-bit
+# morvane-bench and morvane-host) and then for the x86 one (morvane.spi, with
+# the 32-bit programs of build/x86), on the same documents; MORVANE_BENCH_ARCH
+# (x64 or x86) runs one of them only.
 # usage: bench/run.sh [--rounds N] [--quick] [extra.pdf ...]
 #   --quick leaves out the 100 MB and 300 MB documents and the 10,000 pages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
+if [ -z "${MORVANE_BENCH_ARCH:-}" ]; then
+  for arch in x64 x86; do
+    echo "######## $arch module ########"
+    MORVANE_BENCH_ARCH=$arch "$0" "$@"
+  done
+  exit 0
+fi
+arch=$MORVANE_BENCH_ARCH
+case "$arch" in
+  x64) bin="$build/bin" module=morvane.sph suffix="" archtarget=() ;;
+  x86) bin="$build/x86/bin" module=morvane.spi suffix="-x86" archtarget=(morvane_x86) ;;
+  *) echo "bench: MORVANE_BENCH_ARCH is x64 or x86" >&2; exit 2 ;;
+esac
 rounds=3
 quick=()
 while [ $# -gt 0 ]; do
@@ -37,7 +54,7 @@ while [ $# -gt 0 ]; do
 done
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" --target morvane morvane-host morvane-bench sample >/dev/null
+"$root/scripts/build.sh" --target morvane morvane-host morvane-bench sample ${archtarget[@]+"${archtarget[@]}"} >/dev/null
 
 tools=(poppler-utils ghostscript mupdf-tools)
 "$root/scripts/apt-ensure.sh" --no-recommends "${tools[@]}" >/dev/null
@@ -78,7 +95,7 @@ wineserver=/usr/lib/wine/wineserver
 win() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo
-args=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench")" --evict "$(win "$docs/small.pdf")")
+args=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
 for f in "${sizes[@]}"; do args+=(--size "$(win "$f")"); done
 for f in "${counts[@]}"; do args+=(--count "$(win "$f")"); done
 [ -f "$manual" ] && args+=(--manual "$(win "$manual")")
@@ -88,13 +105,13 @@ turns="$docs/size100mb.pdf"
 args+=(--turns "$(win "$turns")")
 for f in "${files[@]}"; do args+=("$(win "$(realpath "$f")")"); done
 status=0
-"$wine" "$build/bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}
+"$wine" "$bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench$suffix.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}
 # The last line before the targets: without it the program stopped on the way.
-if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/bench.txt" | grep -q '^peak working set of the whole run'; then
-  echo "bench: morvane-bench stopped before its end (exit status $status); its output is in $docs/bench.txt" >&2
+if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/bench$suffix.txt" | grep -q '^peak working set of the whole run'; then
+  echo "bench: morvane-bench stopped before its end (exit status $status); its output is in $docs/bench$suffix.txt" >&2
   exit 1
 fi
-targets=$(tr -d '\r' <"$docs/bench.txt" | grep '^TARGET|' || true)
+targets=$(tr -d '\r' <"$docs/bench$suffix.txt" | grep '^TARGET|' || true)
 
 # The first page of a document not yet open, its file in the page cache (warm:
 # read just before) or not (cold: dropped with posix_fadvise DONTNEED, which
@@ -105,7 +122,7 @@ fd = os.open(sys.argv[1], os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV
 warm() { cat "$1" >/dev/null; }
 resident() { fincore -n -b -o RES "$1" 2>/dev/null | awk '{ printf "%.0f%%", 100 * $1 / '"$(stat -c %s "$first")"' }' || true; }
 firstrun() { # plugin|engine
-  "$wine" "$build/bin/morvane-bench.exe" --plugin-dir "$(win "$docs/plugin-bench")" \
+  "$wine" "$bin/morvane-bench.exe" --plugin-dir "$(win "$docs/plugin-bench$suffix")" \
     --evict "$(win "$docs/small.pdf")" --first "$(win "$first")" --first-by "$1" | tr -d '\r' | grep '^FIRST|' | cut -d'|' -f3
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -147,11 +164,11 @@ best() { # command... : prints the best wall time in seconds
   done
   printf '%.3f' "$b"
 }
-hostdir="$docs/plugin-host"
+hostdir="$docs/plugin-host$suffix"
 mkdir -p "$hostdir"
-cp "$build/bin/morvane.sph" "$build/bin/pdfium.dll" "$hostdir/"
+cp "$bin/$module" "$bin/pdfium.dll" "$hostdir/"
 mode() { printf '[UserSetting]\r\ndpi=300\r\nfast=%s\r\n' "$1" >"$hostdir/morvane.ini"; }
-host=("$wine" "$build/bin/morvane-host.exe" --plugin "$(win "$hostdir/morvane.sph")")
+host=("$wine" "$bin/morvane-host.exe" --plugin "$(win "$hostdir/$module")")
 mode 0
 startup=$(best "${host[@]}" info)
 
@@ -178,7 +195,7 @@ for f in "${files[@]}"; do
   targets+=$'\n'"TARGET|whole document: morvane time / mutool time (reported)|$name|$(calc "$m0 / $u")|$(calc "$m1 / $u")|-"
 done
 mode 0
-printf '%s\n' "$targets" | grep '^TARGET|' >"$docs/targets.txt"
+printf '%s\n' "$targets" | grep '^TARGET|' >"$docs/targets$suffix.txt"
 
 echo
 echo "== targets: a ratio must not exceed its limit (memory: image lengths above the engine's) =="
@@ -187,4 +204,4 @@ awk -F'|' '
   function value(v) { return v == "-" ? "-" : sprintf("%.3f", v) }
   BEGIN { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", "target", "case", "fast=0", "", "fast=1", "", "limit" }
   { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", $2, $3, value($4), status($4, $6), value($5), status($5, $6), $6 }
-' "$docs/targets.txt"
+' "$docs/targets$suffix.txt"

@@ -6,9 +6,11 @@
 #include "commands.h"
 #include "morvane_version.h"
 #include "console.h"
+#include "machine.h"
 #include "options.h"
 #include "paths.h"
 #include "plugin_api.h"
+#include "plugin/module_file.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ std::wstring DefaultPluginPath() {
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring path(exe, n < MAX_PATH ? n : 0);
     size_t slash = path.find_last_of(L"\\/");
-    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + L"morvane.sph";
+    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + kModuleFileName;
 }
 
 }  // namespace
@@ -51,8 +53,10 @@ int wmain(int argc, wchar_t** argv) {
         return kExitUsage;
     }
 
-    // Loaded from its absolute path, as viewers do; morvane.sph brings its
-    // engine from its own folder.
+    // Loaded from its absolute path, as viewers do; the plug-in brings its
+    // engine from its own folder. The default is the plug-in of this host's
+    // architecture beside it: morvane.sph for the 64-bit host, morvane.spi for
+    // the 32-bit one.
     options.plugin = FullPath(options.plugin.empty() ? DefaultPluginPath() : options.plugin);
     const std::wstring& plugin = options.plugin;
     if (!FileExists(plugin)) {
@@ -62,6 +66,12 @@ int wmain(int argc, wchar_t** argv) {
     PluginApi api;
     if (!api.Load(plugin.c_str())) {
         DWORD code = GetLastError();
+        // A plug-in of the other architecture: said plainly, with the host to use.
+        const std::wstring wrongMachine = WrongMachineMessage(plugin, code);
+        if (!wrongMachine.empty()) {
+            out::Error(plugin + L": cannot load the plug-in: " + wrongMachine);
+            return kExitFailed;
+        }
         // A DLL it imports is missing; the engine is named in its manifest.
         const bool dependency = code == ERROR_MOD_NOT_FOUND || code == ERROR_SXS_CANT_GEN_ACTCTX;
         out::Error(plugin + L": cannot load the plug-in: " + SystemMessage(code, L"the plug-in") +

@@ -2,6 +2,9 @@
 
 #include <cwchar>
 
+#include "machine.h"
+#include "plugin/module_file.h"
+
 bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& error) {
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
@@ -51,8 +54,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& erro
 const wchar_t* UsageText() {
     return L"usage: morvane-host [options] COMMAND [ARGS]\n"
            L"\n"
-           L"A command-line host for 64-bit archive plug-ins (interface \"00AM\"), such as\n"
-           L"morvane.sph, which shows a PDF as an archive of one BMP image per page.\n"
+           L"A command-line host for " MORVANE_HOST_BITS " archive plug-ins (interface \"00AM\"), such as\n"
+           L"" MORVANE_MODULE_FILE_NAME ", which shows a PDF as an archive of one BMP image per page.\n"
            L"\n"
            L"commands:\n"
            L"  info                 the plug-in's four information texts and the entry\n"
@@ -66,9 +69,9 @@ const wchar_t* UsageText() {
            L"                       Existing files are left alone (see --replace).\n"
            L"\n"
            L"options:\n"
-           L"  --plugin PATH        the plug-in to load (default: morvane.sph beside this\n"
+           L"  --plugin PATH        the plug-in to load (default: " MORVANE_MODULE_FILE_NAME " beside this\n"
            L"                       program), by its absolute path as viewers do;\n"
-           L"                       morvane.sph needs pdfium.dll in the same folder\n"
+           L"                       " MORVANE_MODULE_FILE_NAME " needs pdfium.dll in the same folder\n"
            L"  --narrow             go through the narrow-character entry points (paths in\n"
            L"                       the ANSI code page) instead of the wide ones\n"
            L"  --pages LIST         extract: only these pages, counted from 1, e.g. 1-3,7\n"

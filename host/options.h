@@ -4,7 +4,7 @@
 #include <vector>
 
 struct Options {
-    std::wstring plugin;                 // empty: morvane.sph beside the host
+    std::wstring plugin;                 // empty: the module of this host's architecture beside it
     bool narrow = false;                 // use the narrow-character entry points
     bool memory = false;                 // extract: image handed back in memory
     bool pagesGiven = false;

@@ -2,30 +2,54 @@
 // functions a plug-in offers, loaded by name, and the records it hands back.
 #pragma once
 #include <windows.h>
+#include <cstddef>
 #include <cstdint>
 
+// The records follow the host's pointer width: 64-bit sizes and time stamp and
+// 4 bytes of padding in a 64-bit process, 32-bit ones and no padding in a 32-bit one.
 #pragma pack(push, 1)
 struct HostEntryW {
     char method[8];
-    uint64_t position, compsize, filesize;
+    ULONG_PTR position, compsize, filesize;
+#ifdef _WIN64
     int64_t timestamp;
+#else
+    int32_t timestamp;
+#endif
     wchar_t path[200];
     wchar_t filename[200];
     uint32_t crc;
+#ifdef _WIN64
     uint8_t reserved[4];
+#endif
 };
 struct HostEntryA {
     char method[8];
-    uint64_t position, compsize, filesize;
+    ULONG_PTR position, compsize, filesize;
+#ifdef _WIN64
     int64_t timestamp;
+#else
+    int32_t timestamp;
+#endif
     char path[200];
     char filename[200];
     uint32_t crc;
+#ifdef _WIN64
     uint8_t reserved[4];
+#endif
 };
 #pragma pack(pop)
+#ifdef _WIN64
 static_assert(sizeof(HostEntryW) == 848, "wide member record");
 static_assert(sizeof(HostEntryA) == 448, "narrow member record");
+static_assert(offsetof(HostEntryW, filename) == 440 && offsetof(HostEntryW, crc) == 840, "wide member record");
+static_assert(offsetof(HostEntryA, filename) == 240 && offsetof(HostEntryA, crc) == 440, "narrow member record");
+#else
+static_assert(sizeof(HostEntryW) == 828, "wide member record");
+static_assert(sizeof(HostEntryA) == 428, "narrow member record");
+static_assert(offsetof(HostEntryW, filename) == 424 && offsetof(HostEntryW, crc) == 824, "wide member record");
+static_assert(offsetof(HostEntryA, filename) == 224 && offsetof(HostEntryA, crc) == 424, "narrow member record");
+#endif
 
 typedef int(WINAPI* ProgressCallback)(int nNum, int nDenom, LONG_PTR lData);
 typedef int(WINAPI* GetPluginInfoFn)(int infono, LPSTR buf, int buflen);

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Fetches pdfium.dll for Windows x64 from the pinned pypdfium2 wheel into
-# third_party/pdfium/ (not tracked by git) and checks it against scripts/pdfium.lock.
+# Fetches pdfium.dll for Windows x64 and x86 from the pinned pypdfium2 wheels
+# (win_amd64, win32) into third_party/pdfium/ and third_party/pdfium-x86/ (not
+# tracked by git) and checks wheels and DLLs against scripts/pdfium.lock.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 # shellcheck source=pdfium.lock
 . "$here/pdfium.lock"
-dest="$root/third_party/pdfium"
 cache="$root/third_party/cache"
 
 check() { # file expected-sha256
@@ -20,26 +20,32 @@ check() { # file expected-sha256
   fi
 }
 
-if [ -f "$dest/pdfium.dll" ] && check "$dest/pdfium.dll" "$DLL_SHA256" 2>/dev/null; then
-  exit 0
-fi
+fetch() { # destination platform wheel-file wheel-sha256 dll-sha256
+  local dest=$1 platform=$2 wheel=$3 wheel_sha=$4 dll_sha=$5
+  if [ -f "$dest/pdfium.dll" ] && check "$dest/pdfium.dll" "$dll_sha" 2>/dev/null; then
+    return 0
+  fi
+  mkdir -p "$cache" "$dest"
+  if [ ! -f "$cache/$wheel" ]; then
+    echo "fetch-pdfium: downloading pypdfium2 $PYPDFIUM2_VERSION ($platform)"
+    python3 -m pip download --quiet "pypdfium2==$PYPDFIUM2_VERSION" \
+      --platform "$platform" --only-binary=:all: --no-deps -d "$cache"
+  fi
+  check "$cache/$wheel" "$wheel_sha" || { rm -f "$cache/$wheel"; return 1; }
 
-mkdir -p "$cache" "$dest"
-if [ ! -f "$cache/$WHEEL_FILE" ]; then
-  echo "fetch-pdfium: downloading pypdfium2 $PYPDFIUM2_VERSION (win_amd64)"
-  python3 -m pip download --quiet "pypdfium2==$PYPDFIUM2_VERSION" \
-    --platform win_amd64 --only-binary=:all: --no-deps -d "$cache"
-fi
-check "$cache/$WHEEL_FILE" "$WHEEL_SHA256" || { rm -f "$cache/$WHEEL_FILE"; exit 1; }
+  local tmp
+  tmp=$(mktemp -d)
+  unzip -q "$cache/$wheel" 'pypdfium2_raw/pdfium.dll' 'pypdfium2_raw/version.json' \
+    'pypdfium2-*.dist-info/licenses/*' -d "$tmp"
+  check "$tmp/pypdfium2_raw/pdfium.dll" "$dll_sha" || { rm -rf "$tmp"; return 1; }
+  rm -rf "$dest/licenses"
+  mkdir -p "$dest/licenses"
+  cp -r "$tmp"/pypdfium2-*.dist-info/licenses/. "$dest/licenses/"
+  cp "$tmp/pypdfium2_raw/version.json" "$dest/version.json"
+  cp "$tmp/pypdfium2_raw/pdfium.dll" "$dest/pdfium.dll"
+  rm -rf "$tmp"
+  echo "fetch-pdfium: pdfium.dll ($platform) ready in $dest"
+}
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-unzip -q "$cache/$WHEEL_FILE" 'pypdfium2_raw/pdfium.dll' 'pypdfium2_raw/version.json' \
-  'pypdfium2-*.dist-info/licenses/*' -d "$tmp"
-check "$tmp/pypdfium2_raw/pdfium.dll" "$DLL_SHA256"
-rm -rf "$dest/licenses"
-mkdir -p "$dest/licenses"
-cp -r "$tmp"/pypdfium2-*.dist-info/licenses/. "$dest/licenses/"
-cp "$tmp/pypdfium2_raw/version.json" "$dest/version.json"
-cp "$tmp/pypdfium2_raw/pdfium.dll" "$dest/pdfium.dll"
-echo "fetch-pdfium: pdfium.dll ready in $dest"
+fetch "$root/third_party/pdfium" win_amd64 "$WHEEL_FILE" "$WHEEL_SHA256" "$DLL_SHA256"
+fetch "$root/third_party/pdfium-x86" win32 "$X86_WHEEL_FILE" "$X86_WHEEL_SHA256" "$X86_DLL_SHA256"

@@ -5,7 +5,9 @@
 # is set up or built.
 #
 # The host runs under Wine; the pages it writes replace files of the same name
-# in out/, and every other file there is left alone. The plug-in's settings
+# in out/, and every other file there is left alone. The module for 32-bit
+# hosts (build/x86/bin/morvane.spi) is built too, and its 32-bit host lists the
+# same document, which must give the same listing. The plug-in's settings
 # file for this job is build/bin/morvane.ini.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,9 +18,10 @@ usage() {
   cat <<'EOF'
 usage: ./scripts/run.sh [FILE] [OPTIONS]
 
-Sets up what is missing, builds the plug-in and its command-line host, prints
-the member listing of FILE (a PDF; without one, the bundled sample) and writes
-every page through the plug-in into out/ as a BMP file (sample000.bmp, ...).
+Sets up what is missing, builds the plug-ins and their command-line hosts,
+prints the member listing of FILE (a PDF; without one, the bundled sample),
+writes every page through the plug-in into out/ as a BMP file (sample000.bmp,
+...), and checks that the 32-bit plug-in (x86) lists FILE the same.
 
   ./scripts/run.sh                          the bundled sample
   ./scripts/run.sh ~/docs/my.pdf            your own PDF
@@ -78,7 +81,7 @@ mkdir -p "$outdir" 2>/dev/null || {
   exit 1
 }
 
-"$root/scripts/build.sh" --target morvane morvane-host sample
+"$root/scripts/build.sh" --target morvane morvane-host sample morvane_x86
 [ -n "$pdf" ] || pdf="$build/bin/sample.pdf"
 
 # Wine sees the Linux root as drive Z:.
@@ -87,3 +90,15 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 host=("$build/wine-run" "$build/bin/morvane-host.exe")
 "${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"}
 "${host[@]}" extract "$(winpath "$pdf")" "$(winpath "$outdir")" --replace ${extract_options[@]+"${extract_options[@]}"}
+
+# The same listing from the x86 module, through the 32-bit host.
+x86host=("$build/wine-run" "$build/x86/bin/morvane-host.exe")
+if listing64=$("${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"} 2>&1) &&
+   listing32=$("${x86host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"} 2>&1) &&
+   [ "$listing64" = "$listing32" ]; then
+  echo "x86 module (build/x86/bin/morvane.spi): the same listing"
+else
+  echo "run: the x86 module lists the document differently:" >&2
+  printf '%s\n' "$listing32" >&2
+  exit 1
+fi

@@ -85,13 +85,14 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* orig
     for (int i = 0; i < count; ++i) {
         ArchiveEntryW& record = records[i];
         memcpy(record.method, "pdf", 3);
-        record.position = static_cast<uint64_t>(i);
+        record.position = static_cast<ArchiveSize>(i);
         double width = 0;
         double height = 0;
         (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.document(), i, &width, &height);
-        record.filesize = ListedImageSize(MeasurePage(width, height, dpi));
+        // At most 2^31 - 1 (page_geometry.h): it fits the 32-bit field of a 32-bit host.
+        record.filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, dpi)));
         record.compsize = record.filesize;
-        record.timestamp = timestamp;
+        record.timestamp = static_cast<ArchiveTime>(timestamp);  // in the 32-bit range (timestamp.h)
         FormatMemberName(stem, stemLength, i, record.filename);
         // path, crc and the reserved bytes stay zero; so does the terminator after the last page.
     }

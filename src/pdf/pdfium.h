@@ -5,6 +5,9 @@
 #include <memory>
 #include <type_traits>
 
+// The engine's functions use the C calling convention in both builds: the
+// 32-bit pdfium.dll we ship exports them undecorated and returns with a plain
+// `ret` (cdecl), as its 64-bit build does; so does the file-access callback.
 extern "C" {
 
 typedef struct fpdf_document_t__* FPDF_DOCUMENT;
@@ -51,9 +54,15 @@ void FPDF_CloseDocument(FPDF_DOCUMENT document);
 
 }  // extern "C"
 
+#ifdef _WIN64
 static_assert(sizeof(FPDF_FILEACCESS) == 24, "FPDF_FILEACCESS layout");
 static_assert(offsetof(FPDF_FILEACCESS, m_GetBlock) == 8, "FPDF_FILEACCESS layout");
 static_assert(offsetof(FPDF_FILEACCESS, m_Param) == 16, "FPDF_FILEACCESS layout");
+#else
+static_assert(sizeof(FPDF_FILEACCESS) == 12, "FPDF_FILEACCESS layout");
+static_assert(offsetof(FPDF_FILEACCESS, m_GetBlock) == 4, "FPDF_FILEACCESS layout");
+static_assert(offsetof(FPDF_FILEACCESS, m_Param) == 8, "FPDF_FILEACCESS layout");
+#endif
 static_assert(sizeof(FS_SIZEF) == 8, "FS_SIZEF layout");
 
 // One owner per engine handle kind. Declared in acquisition order (document,

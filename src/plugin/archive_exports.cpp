@@ -70,7 +70,8 @@ extern "C" int WINAPI GetFileW(LPCWSTR src, LONG_PTR len, LPWSTR dest, unsigned 
                                SusieProgressCallback, LONG_PTR) {
     if (!InputIsFile(flag) || (OutputToMemory(flag) && !dest)) return kResultNotServed;
     ArchiveEntryW member{};
-    member.position = static_cast<uint64_t>(len);
+    // All of len, as wide as a pointer: 64 bits in a 64-bit host, 32 in a 32-bit one.
+    member.position = static_cast<ArchiveSize>(len);
     int rc = FetchEntry(src, 0, &member);
     if (rc != kResultSuccess) return rc;
     if (OutputToMemory(flag)) return RenderPageImage(src, member.position, reinterpret_cast<HLOCAL*>(dest));

@@ -57,7 +57,7 @@ TEST(ArchiveEntry, NameWinsOverPositionWhenSet) {
     byPosition.filename[1] = L'x';
     ASSERT_TRUE(FindMember(records.data(), &byPosition));
     EXPECT_STREQ(byPosition.filename, L"doc002.bmp");
-    EXPECT_EQ(memcmp(&byPosition, &records[2], sizeof byPosition), 0);  // all 848 bytes copied
+    EXPECT_EQ(memcmp(&byPosition, &records[2], sizeof byPosition), 0);  // the whole record copied
 }
 
 // Member names compare as the file system compares names: letter case folded,

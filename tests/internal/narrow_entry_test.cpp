@@ -2,6 +2,7 @@
 // whole characters when they do not fit their 200-byte fields.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -17,8 +18,9 @@ struct NarrowEntryTest : ::testing::Test {
     static ArchiveEntryW Wide(const std::wstring& name) {
         ArchiveEntryW e{};
         strcpy(e.method, "pdf");
-        e.position = 0x0102030405060708ull;
-        e.compsize = e.filesize = 0x1112131415161718ull;
+        // Every byte set, as wide as the fields are in this build.
+        e.position = static_cast<ArchiveSize>(0x0102030405060708ull);
+        e.compsize = e.filesize = static_cast<ArchiveSize>(0x1112131415161718ull);
         e.timestamp = -2;
         wcsncpy(e.filename, name.c_str(), 199);
         return e;
@@ -39,11 +41,14 @@ struct NarrowEntryTest : ::testing::Test {
 TEST_F(NarrowEntryTest, NumbersAndMethodAreTheWideOnes) {
     ArchiveEntryW wide = Wide(L"report000.bmp");
     ArchiveEntryA n = Narrow(wide);
-    EXPECT_EQ(memcmp(&n, &wide, 40), 0);
+    static_assert(offsetof(ArchiveEntryA, path) == offsetof(ArchiveEntryW, path), "same head");
+    EXPECT_EQ(memcmp(&n, &wide, offsetof(ArchiveEntryA, path)), 0);
     EXPECT_STREQ(n.filename, "report000.bmp");
     EXPECT_STREQ(n.path, "");
     EXPECT_EQ(n.crc, 0u);
-    EXPECT_EQ(memcmp(n.reserved, "\0\0\0\0", 4), 0);
+    // The padding after crc (4 bytes in a 64-bit build, none in a 32-bit one) stays zero.
+    const size_t tail = offsetof(ArchiveEntryA, crc) + sizeof n.crc;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&n) + tail, sizeof n - tail), std::string(sizeof n - tail, '\0'));
 }
 
 TEST_F(NarrowEntryTest, LongNamesAreCutBetweenCharacters) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ TEST_F(PageListingTest, SettingsWithoutDpiKeyMeanDpi300) {
 TEST_F(PageListingTest, ThreePagesGiveThreeRecordsAndATerminator) {
     win::UniqueLocal listing;
     ASSERT_EQ(List(testenv::Fixture(L"three_pages.pdf"), listing), 0);
-    ASSERT_EQ(LocalSize(listing.get()), 3392u);
+    ASSERT_EQ(LocalSize(listing.get()), 4 * testenv::kWideRecordBytes);  // 3392 bytes (x64), 3312 (x86)
     const ArchiveEntryW* records = listing.as<ArchiveEntryW>();
     EXPECT_EQ(CountMembers(records), 3u);
     const wchar_t* names[] = {L"three_pages000.bmp", L"three_pages001.bmp", L"three_pages002.bmp"};
@@ -98,7 +99,8 @@ TEST_F(PageListingTest, ThreePagesGiveThreeRecordsAndATerminator) {
         size_t used = (wcslen(r.filename) + 1) * sizeof(wchar_t);
         EXPECT_TRUE(AllZero(reinterpret_cast<const char*>(r.filename) + used, sizeof r.filename - used));
         EXPECT_EQ(r.crc, 0u);
-        EXPECT_TRUE(AllZero(r.reserved, sizeof r.reserved));
+        const size_t tail = offsetof(ArchiveEntryW, crc) + sizeof r.crc;  // padding of the 64-bit record
+        EXPECT_TRUE(AllZero(reinterpret_cast<const char*>(&r) + tail, sizeof r - tail));
     }
     EXPECT_TRUE(AllZero(&records[3], sizeof(ArchiveEntryW)));
 }

@@ -53,7 +53,7 @@ TEST_F(Archive, ListingOfThreePages) {
     HLOCAL h = nullptr;
     ASSERT_EQ(api.GetArchiveInfoW(three.c_str(), 0, 0, &h), 0);
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(LocalSize(h), 3392u);
+    ASSERT_EQ(LocalSize(h), 4 * testenv::kWideRecordBytes);  // 3392 bytes (x64), 3312 (x86)
     auto r = static_cast<const HostEntryW*>(h);
     for (int i = 0; i < 3; ++i) {
         EXPECT_STREQ(r[i].method, "pdf");
@@ -90,7 +90,11 @@ TEST_F(Archive, FailuresLeaveTheHostNoListing) {
         {junk, junkSize, 2},          // at the end
         {junk, junkSize - 7, 2},      // fewer than 8 bytes left
         {junk, junkSize + 1000, 2},   // beyond the end
+#ifdef _WIN64
         {junk, LONG_PTR(0x80000000), 6},  // beyond what a 32-bit seek reaches
+#else
+        {junk, LONG_PTR(0x80000000), 2},  // below zero in a 32-bit host: no file holds it
+#endif
         {testenv::Fixture(L""), 0, 6},    // a folder
     };
     for (const Case& c : cases) {
@@ -105,9 +109,15 @@ TEST_F(Archive, HeaderAtAnOffsetListsTheWholeFile) {
     std::vector<HostEntryW> records = List(junk, 100);
     ASSERT_EQ(records.size(), 4u);
     EXPECT_STREQ(records[2].filename, L"after_junk002.bmp");
-    // An offset beyond 32 bits is not cut to its low bits: no file holds it.
+    // An offset beyond what a file can hold is not cut to its low bits: beyond
+    // 32 bits in a 64-bit host, below zero (from 2^31 up) in a 32-bit one.
+#ifdef _WIN64
+    const LONG_PTR beyond = LONG_PTR(0x500000064ll);
+#else
+    const LONG_PTR beyond = LONG_PTR(0x80000064);
+#endif
     int rc = -99;
-    EXPECT_EQ(List(junk, LONG_PTR(0x500000064ll), &rc).size(), 0u);
+    EXPECT_EQ(List(junk, beyond, &rc).size(), 0u);
     EXPECT_EQ(rc, 2);
 }
 
@@ -165,7 +175,7 @@ TEST_F(Archive, RecordByNameInAnyLetterCase) {
         ASSERT_EQ(api.GetFileInfoW(three.c_str(), 0, name, 0, &info), 0);
         EXPECT_EQ(info.position, 1u);
         EXPECT_STREQ(info.filename, L"three_pages001.bmp") << "the member's own spelling";
-        EXPECT_EQ(memcmp(&info, &listing[1], sizeof info), 0) << "all 848 bytes are the member's record";
+        EXPECT_EQ(memcmp(&info, &listing[1], sizeof info), 0) << "all the record's bytes are the member's";
     }
 }
 

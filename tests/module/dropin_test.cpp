@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/test_env.h"
+#include "plugin/module_file.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         for (const std::wstring* dir : {&plugins, &alone, &viewer}) ASSERT_TRUE(CreateDirectoryW(dir->c_str(), nullptr));
         const std::wstring bin = testenv::BinDir();
         ASSERT_FALSE(testenv::PutModuleInto(plugins).empty());
-        ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone + L"\\morvane.sph"));
+        ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone + std::wstring(L"\\") + kModuleFileName));
         host = viewer + L"\\plain_host.exe";
         ASSERT_TRUE(CopyFileW((bin + L"plain_host.exe").c_str(), host.c_str(), FALSE));
         ASSERT_FALSE(testenv::FileExists(viewer + L"\\pdfium.dll"));
@@ -63,7 +64,7 @@ const wchar_t* const kModes[] = {L"plain", L"altered", L"safe", L"nocwd"};
 TEST_F(DropIn, LoadsWithTheEngineBesideItInEveryLoadMode) {
     const std::wstring pdf = testenv::Fixture(L"three_pages.pdf");
     for (const wchar_t* mode : kModes) {
-        ChildRun run = Start(host, std::wstring(mode) + L" \"" + plugins + L"\\morvane.sph\" \"" + pdf + L"\"", viewer);
+        ChildRun run = Start(host, std::wstring(mode) + L" \"" + plugins + L"\\" + kModuleFileName + L"\" \"" + pdf + L"\"", viewer);
         EXPECT_EQ(run.status, 0u) << testenv::Narrow(mode) << ": " << run.out;
         EXPECT_EQ(run.out.substr(0, 9), "3 members") << testenv::Narrow(mode) << ": " << run.out;
     }
@@ -72,7 +73,7 @@ TEST_F(DropIn, LoadsWithTheEngineBesideItInEveryLoadMode) {
 TEST_F(DropIn, FailsToLoadWithoutTheEngineBesideIt) {
     const std::wstring pdf = testenv::Fixture(L"three_pages.pdf");
     for (const wchar_t* mode : kModes) {
-        ChildRun run = Start(host, std::wstring(mode) + L" \"" + alone + L"\\morvane.sph\" \"" + pdf + L"\"", viewer);
+        ChildRun run = Start(host, std::wstring(mode) + L" \"" + alone + L"\\" + kModuleFileName + L"\" \"" + pdf + L"\"", viewer);
         EXPECT_EQ(run.status, 3u) << testenv::Narrow(mode) << ": " << run.out;
         EXPECT_EQ(run.out.substr(0, 10), "load error") << testenv::Narrow(mode) << ": " << run.out;
     }

@@ -4,6 +4,7 @@
 
 #include "host/plugin_api.h"
 #include "support/test_env.h"
+#include "plugin/module_file.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(EngineStart, NotAtLoadButOnTheFirstRequestThatOpensADocument) {
     // the module's own folder and the system's are searched), the module does
     // not load at all.
     testenv::ScratchDir folder;
-    const std::wstring lone = folder / L"morvane.sph";
+    const std::wstring lone = folder / kModuleFileName;
     ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), lone));
     HMODULE alone = LoadLibraryExW(lone.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     EXPECT_EQ(alone, nullptr) << "loaded without the engine";

@@ -123,9 +123,15 @@ TEST_F(Extract, PageAfterTheLastDependsOnWhetherTheFileWasListed) {
     EXPECT_EQ(rc, -1) << "on a file not listed before";
     ToMemory(three, 3, &rc);
     EXPECT_EQ(rc, 2) << "that extraction left its listing cached";
-    for (LONG_PTR beyond : {LONG_PTR(-1), LONG_PTR(0x100000000ll)}) {
+    // len is as wide as a pointer: all 64 (or, in a 32-bit host, all 32) bits are the position.
+#ifdef _WIN64
+    const LONG_PTR beyondAll[] = {LONG_PTR(-1), LONG_PTR(0x100000000ll), LONG_PTR(0x80000000ll)};
+#else
+    const LONG_PTR beyondAll[] = {LONG_PTR(-1), LONG_PTR(0x80000000ul), LONG_PTR(0x7FFFFFFF)};
+#endif
+    for (LONG_PTR beyond : beyondAll) {
         ToMemory(three, beyond, &rc);
-        EXPECT_EQ(rc, 2) << "all 64 bits of len are the position";
+        EXPECT_EQ(rc, 2) << "all bits of len are the position: " << beyond;
     }
 }
 

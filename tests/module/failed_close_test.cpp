@@ -27,14 +27,14 @@ BOOL WINAPI CloseReportingDeferredError(HANDLE handle) {
 void** CloseHandleImport(HMODULE module) {
     auto base = reinterpret_cast<const char*>(module);
     auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     for (auto imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp) {
         if (lstrcmpiA(base + imp->Name, "kernel32.dll") != 0) continue;
-        auto names = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base + imp->OriginalFirstThunk);
-        auto slots = reinterpret_cast<IMAGE_THUNK_DATA64*>(const_cast<char*>(base) + imp->FirstThunk);
+        auto names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
+        auto slots = reinterpret_cast<IMAGE_THUNK_DATA*>(const_cast<char*>(base) + imp->FirstThunk);
         for (size_t i = 0; names[i].u1.AddressOfData; ++i) {
-            if (IMAGE_SNAP_BY_ORDINAL64(names[i].u1.Ordinal)) continue;
+            if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal)) continue;
             auto byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
             if (strcmp(reinterpret_cast<const char*>(byName->Name), "CloseHandle") == 0)
                 return reinterpret_cast<void**>(&slots[i].u1.Function);

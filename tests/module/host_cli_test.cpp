@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvane_version.h"
+#include "plugin/module_file.h"
 #include "support/test_env.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
     testenv::ScratchDir dir;
     const std::wstring fake = dir / L"fake.sph";
     ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
-    const std::wstring alone = dir / L"morvane.sph";
+    const std::wstring alone = dir / kModuleFileName;
     ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone));
     const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
     const std::wstring three = Fixture(L"three_pages.pdf");
@@ -174,6 +175,48 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
         EXPECT_EQ(run.status, 1u) << c.message;
         EXPECT_TRUE(Has(run.err, c.message)) << c.message << "\n" << run.err;
         EXPECT_FALSE(Has(run.err, "%1")) << run.err;
+    }
+}
+
+// A plug-in of the other architecture (the 32-bit morvane.spi in the 64-bit
+// host, the 64-bit morvane.sph in the 32-bit one) is named as such, with the
+// host that takes it: the module of the other build when it is there
+// (MORVANE_OTHER_MODULE), and always a copy of this build's module whose PE
+// header names the other machine type.
+TEST_F(HostCli, PluginsOfTheOtherArchitectureAreNamedAsSuch) {
+#ifdef _WIN64
+    const WORD otherMachine = IMAGE_FILE_MACHINE_I386;
+    const char* expected = "this morvane-host is 64-bit (x64) and takes 64-bit plug-ins (morvane.sph); "
+                           "the plug-in is 32-bit (x86): use the 32-bit morvane-host, in the x86 folder";
+#else
+    const WORD otherMachine = IMAGE_FILE_MACHINE_AMD64;
+    const char* expected = "this morvane-host is 32-bit (x86) and takes 32-bit plug-ins (morvane.spi); "
+                           "the plug-in is 64-bit (x64): use the 64-bit morvane-host, in the x64 folder";
+#endif
+    testenv::ScratchDir dir;
+    std::vector<std::wstring> plugins;
+    std::vector<unsigned char> bytes = testenv::ReadFileBytes(testenv::BuiltModulePath());
+    ASSERT_GT(bytes.size(), 0x100u);
+    LONG pe;
+    memcpy(&pe, &bytes[0x3C], sizeof pe);
+    ASSERT_LT(static_cast<size_t>(pe) + 6, bytes.size());
+    memcpy(&bytes[pe + 4], &otherMachine, sizeof otherMachine);  // IMAGE_FILE_HEADER.Machine
+    plugins.push_back(dir / L"other.sph");
+    ASSERT_TRUE(testenv::WriteFileBytes(plugins.back(), bytes.data(), bytes.size()));
+    wchar_t other[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"MORVANE_OTHER_MODULE", other, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        ASSERT_NE(GetFileAttributesW(other), INVALID_FILE_ATTRIBUTES) << "the other build's module is missing";
+        plugins.push_back(other);
+    }
+    for (const std::wstring& plugin : plugins) {
+        for (const wchar_t* command : {L"info", L"list"}) {
+            HostRun run = Host({L"--plugin", plugin, command, Fixture(L"three_pages.pdf")}, L"", false);
+            EXPECT_EQ(run.status, 1u) << testenv::Narrow(plugin);
+            EXPECT_TRUE(Has(run.err, "cannot load the plug-in: it is not built for this host")) << run.err;
+            EXPECT_TRUE(Has(run.err, expected)) << run.err;
+            EXPECT_FALSE(Has(run.err, "pdfium.dll")) << run.err;
+        }
     }
 }
 

@@ -116,12 +116,20 @@ TEST_F(Hostile, NullOutputArgumentsAreNotServed) {
 
 // An archive offset that no file can hold points at no document: 2, as for
 // any offset without a PDF header, in every form; the listing handle is null
-// and the record keeps only the name asked for.
+// and the record keeps only the name asked for. In a 64-bit host those are
+// the offsets beyond 32 bits and below zero; in a 32-bit one, whose offset has
+// only 32 bits, those below zero (from 2^31 up, read unsigned).
 TEST_F(Hostile, OffsetsBeyondAnyFileAreNoDocument) {
     const std::wstring path = testenv::Fixture(L"three_pages.pdf");
     const std::string pathA = testenv::Narrow(path);
-    for (LONG_PTR len : {static_cast<LONG_PTR>(0x100000000), static_cast<LONG_PTR>(0x7FFFFFFF00000000),
-                         static_cast<LONG_PTR>(-1)}) {
+#ifdef _WIN64
+    const LONG_PTR offsets[] = {static_cast<LONG_PTR>(0x100000000), static_cast<LONG_PTR>(0x7FFFFFFF00000000),
+                                static_cast<LONG_PTR>(-1)};
+#else
+    const LONG_PTR offsets[] = {static_cast<LONG_PTR>(0x80000000u), static_cast<LONG_PTR>(0xFFFFFF00u),
+                                static_cast<LONG_PTR>(-1)};
+#endif
+    for (LONG_PTR len : offsets) {
         SCOPED_TRACE(len);
         HLOCAL h = kUntouched;
         EXPECT_EQ(api.GetArchiveInfoW(path.c_str(), len, 0, &h), 2);

@@ -12,7 +12,7 @@ namespace {
 
 struct Image {
     HMODULE module = nullptr;
-    const IMAGE_NT_HEADERS64* nt = nullptr;
+    const IMAGE_NT_HEADERS* nt = nullptr;  // this build's: 64-bit or 32-bit headers
     const char* base() const { return reinterpret_cast<const char*>(module); }
     const IMAGE_DATA_DIRECTORY& dir(int i) const { return nt->OptionalHeader.DataDirectory[i]; }
 };
@@ -23,7 +23,7 @@ protected:
         image.module = LoadLibraryW(testenv::PrivateModuleCopy().c_str());
         ASSERT_NE(image.module, nullptr) << GetLastError();
         auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.module);
-        image.nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image.base() + dos->e_lfanew);
+        image.nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.base() + dos->e_lfanew);
     }
     void TearDown() override { FreeLibrary(image.module); }
     Image image;
@@ -34,8 +34,14 @@ std::string Lower(std::string s) {
     return s;
 }
 
-TEST_F(ModuleImage, IsA64BitDllExportingExactlyTheInterface) {
+TEST_F(ModuleImage, IsADllOfItsArchitectureExportingExactlyTheInterface) {
+#ifdef _WIN64
     EXPECT_EQ(image.nt->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
+    EXPECT_EQ(image.nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+#else
+    EXPECT_EQ(image.nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(image.nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+#endif
     EXPECT_TRUE(image.nt->FileHeader.Characteristics & IMAGE_FILE_DLL);
 
     const auto& d = image.dir(IMAGE_DIRECTORY_ENTRY_EXPORT);

@@ -2,6 +2,7 @@
 // calling thread's code page in, narrow records and listings out.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ TEST_F(Narrow, ListingMirrorsTheWideOne) {
     ASSERT_EQ(wide.size(), 4u);
     HLOCAL h = nullptr;
     ASSERT_EQ(api.GetArchiveInfo(threeA.c_str(), 0, 0, &h), 0);
-    ASSERT_EQ(LocalSize(h), 1792u);
+    ASSERT_EQ(LocalSize(h), 4 * testenv::kNarrowRecordBytes);  // 1792 bytes (x64), 1712 (x86)
     auto r = static_cast<const HostEntryA*>(h);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(memcmp(&r[i], &wide[i], 40), 0) << i;
@@ -53,7 +54,8 @@ TEST_F(Narrow, ListingMirrorsTheWideOne) {
         EXPECT_EQ(r[i].path[0], '\0');
         EXPECT_EQ(r[i].crc, 0u);
     }
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[3]), 448), std::string(448, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[3]), testenv::kNarrowRecordBytes),
+              std::string(testenv::kNarrowRecordBytes, '\0'));
     LocalFree(h);
 }
 
@@ -110,7 +112,9 @@ TEST_F(Narrow, RecordByNameOrByTheHostsPosition) {
         EXPECT_STREQ(info.filename, "three_pages001.bmp");
         EXPECT_EQ(info.path[0], '\0');
         EXPECT_EQ(info.crc, 0u);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.reserved), 4), std::string(4, '\0'));
+        const size_t tail = offsetof(HostEntryA, crc) + sizeof info.crc;  // padding of the 64-bit record
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&info) + tail, sizeof info - tail),
+                  std::string(sizeof info - tail, '\0'));
     }
     HostEntryA info;
     memset(&info, 0x5A, sizeof info);

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # zip_test.sh BUILD NAME: makes the release zip NAME.zip from the build in
-# BUILD, checks its tree (one top-level folder NAME/, the files the guide lists,
-# a stripped module, only the engine's Windows x64 notices), unpacks it into a
-# fresh folder and runs the host it holds there: info, list, check and extract
-# of the bundled sample, the plug-in and engine coming from the zip.
+# BUILD (the x64 build, which packs the x86 build in BUILD/x86 too), checks its
+# tree (one top-level folder NAME/ with the folders x64/ and x86/, the files
+# the guide lists, stripped modules and hosts of the right architectures, each
+# module with its own engine, only the engine's Windows notices), unpacks it
+# into a fresh folder and drives each architecture's module from the host of
+# its architecture: from the host's own folder by default, and from a copy of
+# the host in another folder by its path (info, list, check and extract of the
+# bundled sample). Each host refuses the other architecture's module, saying so.
+# Every text file has Windows line ends, and the commands the guides give work
+# as written in either folder.
 set -euo pipefail
 build=$1
 name=$2
@@ -22,14 +28,21 @@ if grep -v "^$name/" "$work/entries" >"$work/spilled"; then
   fail "entries outside $name/: $(tr '\n' ' ' <"$work/spilled")"
 fi
 sed "s|^$name/||" "$work/entries" >"$work/contents"
-for f in morvane.sph pdfium.dll morvane-host.exe morvane.ini sample.pdf user-guide.md README.txt LICENSE \
+for f in x64/morvane.sph x64/pdfium.dll x64/morvane-host.exe x64/morvane.ini \
+         x86/morvane.spi x86/pdfium.dll x86/morvane-host.exe x86/morvane.ini \
+         sample.pdf user-guide.md README.txt LICENSE \
          licenses/pdfium/BUILD_LICENSES/pdfium.txt licenses/pdfium/BUILD_LICENSES/freetype.txt \
          licenses/pdfium/BUILD_LICENSES/SHARED/Apache-2.0.txt \
          licenses/pdfium/BUILD_LICENSES/pbin_and_sbuild/brotli.txt \
          licenses/pdfium/BUILD_LICENSES/all_except_musl/llvm-libc.txt; do
   grep -qx "$f" "$work/contents" || fail "$f missing from the zip"
 done
-# Notices of engine builds other than the Windows x64 one stay out.
+# Nothing else beside the two folders but the shared files.
+if grep -v -e '^x64/' -e '^x86/' -e '^licenses/' -e '/$' "$work/contents" |
+   grep -vx -e sample.pdf -e user-guide.md -e README.txt -e LICENSE >"$work/extra"; then
+  fail "unexpected files: $(tr '\n' ' ' <"$work/extra")"
+fi
+# Notices of engine builds other than the Windows ones stay out.
 for other in android v8_xfa pbin_musl cibw_musl; do
   ! grep -q "/$other/" "$work/contents" || fail "notices of the $other builds do not belong in the zip"
 done
@@ -40,25 +53,50 @@ unzip -q "$zip" -d "$fresh"
 [ "$(ls -A "$fresh")" = "$name" ] || fail "unpacking made more than $name/"
 dir="$fresh/$name"
 
-# The module and host are stripped: no symbol table, no debugging sections.
-python3 - "$dir/morvane.sph" "$dir/morvane-host.exe" <<'PY' || fail "a packed binary is not stripped"
-import struct, sys
-for path in sys.argv[1:]:
-    data = open(path, "rb").read()
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    symbols_at, symbols = struct.unpack_from("<II", data, pe + 4 + 8)
-    count = struct.unpack_from("<H", data, pe + 4 + 2)[0]
-    optional = struct.unpack_from("<H", data, pe + 4 + 16)[0]
-    sections = pe + 24 + optional
-    names = [data[sections + 40 * i: sections + 40 * i + 8].rstrip(b"\0") for i in range(count)]
-    debug = [n for n in names if n.startswith(b"/") or n.startswith(b".debug")]
-    if symbols_at or symbols or debug:
-        sys.exit("%s: %d symbols, sections %s" % (path, symbols, debug))
+# Modules and hosts are stripped (no symbol table, no debugging sections), and
+# each file of a folder is of that folder's architecture: the engine too.
+python3 - "$dir" <<'PY' || fail "a packed binary is not stripped or of the wrong architecture"
+import os, struct, sys
+root = sys.argv[1]
+machines = {"x64": 0x8664, "x86": 0x14C}
+for arch, files in (("x64", ["morvane.sph", "morvane-host.exe", "pdfium.dll"]),
+                    ("x86", ["morvane.spi", "morvane-host.exe", "pdfium.dll"])):
+    for name in files:
+        path = os.path.join(root, arch, name)
+        data = open(path, "rb").read()
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        machine = struct.unpack_from("<H", data, pe + 4)[0]
+        if machine != machines[arch]:
+            sys.exit("%s/%s: machine %#x" % (arch, name, machine))
+        if name == "pdfium.dll":
+            continue
+        symbols_at, symbols = struct.unpack_from("<II", data, pe + 4 + 8)
+        count = struct.unpack_from("<H", data, pe + 4 + 2)[0]
+        optional = struct.unpack_from("<H", data, pe + 4 + 16)[0]
+        sections = pe + 24 + optional
+        names = [data[sections + 40 * i: sections + 40 * i + 8].rstrip(b"\0") for i in range(count)]
+        # A name longer than 8 bytes (".eh_frame" of the 32-bit builds) is "/N",
+        # N its offset in the string table, which a stripped file keeps for them.
+        def full(n):
+            if not n.startswith(b"/") or not symbols_at:
+                return n
+            at = symbols_at + 18 * symbols + int(n[1:])
+            return data[at:data.index(b"\0", at)]
+        names = [full(n) for n in names]
+        debug = [n for n in names if n.startswith(b"/") or n.startswith(b".debug")]
+        if symbols or debug:
+            sys.exit("%s/%s: %d symbols, sections %s" % (arch, name, symbols, debug))
 PY
-[ "$(stat -c %s "$dir/morvane.sph")" -lt "$(stat -c %s "$build/bin/morvane.sph")" ] ||
-  fail "the packed module is not smaller than the build's"
+[ "$(stat -c %s "$dir/x64/morvane.sph")" -lt "$(stat -c %s "$build/bin/morvane.sph")" ] ||
+  fail "the packed x64 module is not smaller than the build's"
+[ "$(stat -c %s "$dir/x86/morvane.spi")" -lt "$(stat -c %s "$build/x86/bin/morvane.spi")" ] ||
+  fail "the packed x86 module is not smaller than the build's"
+cmp -s "$dir/x64/pdfium.dll" "$build/bin/pdfium.dll" || fail "x64/pdfium.dll is not the x64 build's engine"
+cmp -s "$dir/x86/pdfium.dll" "$build/x86/bin/pdfium.dll" || fail "x86/pdfium.dll is not the x86 build's engine"
 
-tr -d '\r' <"$dir/morvane.ini" | grep -q '^dpi=300$' || fail "morvane.ini has no dpi setting"
+for arch in x64 x86; do
+  tr -d '\r' <"$dir/$arch/morvane.ini" | grep -q '^dpi=300$' || fail "$arch/morvane.ini has no dpi setting"
+done
 # Every text file, ours and the engine's notices, is for Notepad: Windows line
 # ends only. Only the binaries and the sample document are not text.
 python3 - "$dir" <<'PY' || fail "text files without Windows line ends"
@@ -66,7 +104,7 @@ import os, sys
 bad = []
 for folder, _, names in os.walk(sys.argv[1]):
     for name in names:
-        if name.endswith((".sph", ".dll", ".exe", ".pdf")):
+        if name.endswith((".sph", ".spi", ".dll", ".exe", ".pdf")):
             continue
         data = open(os.path.join(folder, name), "rb").read()
         rest = data.replace(b"\r\n", b"")
@@ -75,38 +113,72 @@ for folder, _, names in os.walk(sys.argv[1]):
 if bad:
     sys.exit("not CRLF: " + " ".join(sorted(bad)))
 PY
-# README.txt: the files and where they go.
-for phrase in morvane.sph pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane'; do
-  grep -qF -- "$phrase" "$dir/README.txt" || fail "README.txt does not mention $phrase"
+# README.txt: the files, where they go, and which of the two to pick.
+for phrase in morvane.sph morvane.spi pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane' \
+              'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'not interchangeable'; do
+  tr '\r\n' '  ' <"$dir/README.txt" | sed 's/  */ /g' | grep -qF -- "$phrase" || fail "README.txt does not mention $phrase"
+done
+for phrase in 'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'needs the engine of its own architecture beside it'; do
+  tr '\r\n' '  ' <"$dir/user-guide.md" | sed 's/\*\*//g; s/  */ /g' | grep -qF -- "$phrase" ||
+    fail "user-guide.md does not say: $phrase"
 done
 
+# Each architecture from the zip: the host in its own folder takes the plug-in
+# beside it; a copy of the host in another folder takes it by its path.
 win() { printf 'Z:%s' "${1//\//\\}"; }
-host=("$build/wine-run" "$dir/morvane-host.exe")
-"${host[@]}" list "$(win "$dir/sample.pdf")" >"$work/list.txt" || fail "list failed: $(cat "$work/list.txt")"
-cat "$work/list.txt"
-for i in 0 1 2 3; do
-  grep -q "^sample00$i.bmp  *1454166 " "$work/list.txt" || fail "page $i missing from the listing"
+sample="$dir/sample.pdf"
+for arch in x64 x86; do
+  module=morvane.sph
+  [ "$arch" = x86 ] && module=morvane.spi
+  elsewhere="$work/hosts/$arch"
+  mkdir -p "$elsewhere"
+  cp "$dir/$arch/morvane-host.exe" "$elsewhere/"
+  own=("$build/wine-run" "$dir/$arch/morvane-host.exe")
+  other=("$build/wine-run" "$elsewhere/morvane-host.exe" --plugin "$(win "$dir/$arch/$module")")
+  for host in own other; do
+    declare -n run=$host
+    "${run[@]}" list "$(win "$sample")" >"$work/list.txt" 2>&1 || fail "$arch $host host: list failed: $(cat "$work/list.txt")"
+    for i in 0 1 2 3; do
+      grep -q "^sample00$i.bmp  *1454166 " "$work/list.txt" || fail "$arch $host host: page $i missing from the listing"
+    done
+    grep -q '^4 members' "$work/list.txt" || fail "$arch $host host: the listing does not count 4 members"
+    grep -qF "$(win "$dir/$arch/$module")" <("${run[@]}" info) || fail "$arch $host host: info does not name the unpacked plug-in"
+    "${run[@]}" check "$(win "$sample")" >/dev/null || fail "$arch $host host: check failed"
+    pages="$work/pages-$arch-$host"
+    "${run[@]}" extract "$(win "$sample")" "$(win "$pages")" --pages 2 >/dev/null || fail "$arch $host host: extract failed"
+    [ "$(head -c 2 "$pages/sample001.bmp")" = BM ] || fail "$arch $host host: the extracted page is not a BMP image"
+    [ "$(stat -c %s "$pages/sample001.bmp")" = 1454166 ] || fail "$arch $host host: the extracted page has the wrong size"
+    unset -n run
+  done
 done
-grep -q '^4 members' "$work/list.txt" || fail "the listing does not count 4 members"
-grep -qF "$(win "$dir/morvane.sph")" <("${host[@]}" info) || fail "info does not name the unpacked plug-in"
-"${host[@]}" check "$(win "$dir/sample.pdf")" >/dev/null || fail "check failed"
-"${host[@]}" extract "$(win "$dir/sample.pdf")" "$(win "$dir/pages")" --pages 2 >/dev/null || fail "extract failed"
-[ "$(head -c 2 "$dir/pages/sample001.bmp")" = BM ] || fail "the extracted page is not a BMP image"
-[ "$(stat -c %s "$dir/pages/sample001.bmp")" = 1454166 ] || fail "the extracted page has the wrong size"
+cmp -s "$work/pages-x64-own/sample001.bmp" "$work/pages-x86-own/sample001.bmp" ||
+  fail "the two architectures' modules drew the page differently"
 
-# The commands the guide and README.txt give work as written, each in the
-# folder the zip unpacks into, unpacked afresh (a command prompt opened there).
+# Each host refuses the other architecture's plug-in, and says why.
+for pair in "x64 x86/morvane.spi" "x86 x64/morvane.sph"; do
+  read -r arch module <<<"$pair"
+  if "$build/wine-run" "$dir/$arch/morvane-host.exe" --plugin "$(win "$dir/$module")" info >"$work/wrong.txt" 2>&1; then
+    fail "the $arch host loaded $module"
+  fi
+  grep -q "it is not built for this host" "$work/wrong.txt" || fail "the $arch host does not say why $module does not load: $(cat "$work/wrong.txt")"
+done
+
+# The commands the guide and README.txt give work as written, in the x64 and
+# in the x86 folder of the zip, unpacked afresh for each (a command prompt
+# opened there).
 examples=$({ grep -h '^morvane-host ' "$dir/user-guide.md"; grep -h '^ *morvane-host ' "$dir/README.txt"; } |
   tr -d '\r' | sed 's/^ *//')
 [ "$(grep -c . <<<"$examples")" -ge 3 ] || fail "the guides give fewer examples than expected: $examples"
 n=0
 while IFS= read -r example; do
-  n=$((n + 1))
-  unzip -q "$zip" -d "$work/example$n"
-  copy="$work/example$n/$name"
   read -r -a words <<<"${example#morvane-host }"
-  (cd "$copy" && "$build/wine-run" "$copy/morvane-host.exe" "${words[@]}") </dev/null >"$work/example.txt" 2>&1 ||
-    fail "the example \"$example\" fails from the unpacked folder: $(cat "$work/example.txt")"
-  rm -rf "$work/example$n"
+  for arch in x64 x86; do
+    n=$((n + 1))
+    unzip -q "$zip" -d "$work/example$n"
+    copy="$work/example$n/$name/$arch"
+    (cd "$copy" && "$build/wine-run" "$copy/morvane-host.exe" "${words[@]}") </dev/null >"$work/example.txt" 2>&1 ||
+      fail "the example \"$example\" fails from the unpacked $arch folder: $(cat "$work/example.txt")"
+    rm -rf "$work/example$n"
+  done
 done <<<"$examples"
-echo "zip_test: $name.zip works from a fresh folder, and the $n examples of its guides as written"
+echo "zip_test: $name.zip works from a fresh folder for both architectures, and the $((n / 2)) examples of its guides as written in each"

@@ -14,7 +14,9 @@ mkdir -p "$work/tree/scripts" "$work/build/bin" "$work/docs/a folder"
 cp "$run_sh" "$work/tree/scripts/run.sh"
 log="$work/log"
 printf '#!/usr/bin/env bash\necho "build $*" >>"%s"\n' "$log" >"$work/tree/scripts/build.sh"
-printf '#!/usr/bin/env bash\nshift\necho "host $*" >>"%s"\n' "$log" >"$work/build/wine-run"
+# The 32-bit host (build/x86/bin) is written down as x86-host.
+printf '#!/usr/bin/env bash\ncase "$1" in */x86/*) who=x86-host ;; *) who=host ;; esac\nshift\necho "$who $*" >>"%s"\n' \
+  "$log" >"$work/build/wine-run"
 chmod +x "$work/tree/scripts/build.sh" "$work/build/wine-run"
 : >"$work/build/bin/sample.pdf"
 : >"$work/docs/my.pdf"
@@ -40,7 +42,7 @@ $(cat "$log" 2>/dev/null)
 and not
 $expected"
 }
-built="build --target morvane morvane-host sample"
+built="build --target morvane morvane-host sample morvane_x86"
 
 # Mistakes are caught before anything is set up or built.
 check 0 "usage: ./scripts/run.sh [FILE] [OPTIONS]" "" -- --help
@@ -55,16 +57,23 @@ MORVANE_OUT_DIR="$work/a-file" check 1 "run: $work/a-file is a file, not a folde
 MORVANE_OUT_DIR="$work/a-file/pages" check 1 "run: cannot make the output folder $work/a-file/pages" "" --
 
 # The file may come before or after the options; the listing gets only the
-# options that are not extract's own.
+# options that are not extract's own, and so does the listing of the 32-bit
+# host that is compared with the 64-bit one.
 check 0 "" "$built
 host list $sample
-host extract $sample $out --replace" --
+host extract $sample $out --replace
+host list $sample
+x86-host list $sample" --
 check 0 "" "$built
 host list $mine
-host extract $mine $out --replace --pages 1" -- --pages 1 my.pdf
+host extract $mine $out --replace --pages 1
+host list $mine
+x86-host list $mine" -- --pages 1 my.pdf
 check 0 "" "$built
 host list $mine --password secret --narrow
-host extract $mine $out --replace --password secret --memory --narrow" -- my.pdf -- --password secret --memory --narrow
+host extract $mine $out --replace --password secret --memory --narrow
+host list $mine --password secret --narrow
+x86-host list $mine --password secret --narrow" -- my.pdf -- --password secret --memory --narrow
 [ -d "$work/tree/out" ] || fail "run.sh made no output folder"
 
 [ "$(usage_lines=$("$work/tree/scripts/run.sh" --help | wc -l); echo "$usage_lines")" -le 24 ] ||

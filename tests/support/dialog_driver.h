@@ -13,20 +13,21 @@
 
 namespace testenv {
 
+// EnumThreadWindows callback: keeps the first visible dialog in *param. A
+// named CALLBACK function, as a lambda cannot be a 32-bit __stdcall pointer.
+inline BOOL CALLBACK MatchVisibleDialog(HWND window, LPARAM param) {
+    wchar_t name[16];
+    if (GetClassNameW(window, name, 16) && lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The visible dialog that thread shows, or null.
 inline HWND FindThreadDialog(DWORD thread) {
     HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM param) -> BOOL {
-            wchar_t name[16];
-            if (GetClassNameW(window, name, 16) && lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window)) {
-                *reinterpret_cast<HWND*>(param) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(thread, MatchVisibleDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

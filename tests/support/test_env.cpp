@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include "plugin/module_file.h"
 
 namespace testenv {
 
@@ -45,7 +46,7 @@ std::wstring BinDir() {
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-std::wstring BuiltModulePath() { return BinDir() + L"morvane.sph"; }
+std::wstring BuiltModulePath() { return BinDir() + kModuleFileName; }
 
 std::wstring Fixture(const wchar_t* name) { return BinDir() + L"fixtures\\" + name; }
 
@@ -55,7 +56,7 @@ bool LinkOrCopy(const std::wstring& from, const std::wstring& to) {
 }
 
 std::wstring PutModuleInto(const std::wstring& folder) {
-    const std::wstring path = folder + L"\\morvane.sph";
+    const std::wstring path = folder + std::wstring(L"\\") + kModuleFileName;
     // The module takes its engine from its own folder.
     if (!LinkOrCopy(BuiltModulePath(), path) || !LinkOrCopy(BinDir() + L"pdfium.dll", folder + L"\\pdfium.dll"))
         return std::wstring();
@@ -67,7 +68,7 @@ std::wstring PrivateModuleCopy() {
         std::wstring dir = PrivateTemp() + L"\\plugin";
         CreateDirectoryW(dir.c_str(), nullptr);
         PutModuleInto(dir);
-        return dir + L"\\morvane.sph";
+        return dir + std::wstring(L"\\") + kModuleFileName;
     }();
     return copy;
 }

@@ -12,16 +12,27 @@
 
 namespace testenv {
 
+// The sizes of the interface's member records in this build's architecture,
+// as a host reads them: 848 (wide) and 448 (narrow) bytes in a 64-bit
+// process, 828 and 428 in a 32-bit one.
+#ifdef _WIN64
+constexpr size_t kWideRecordBytes = 848;
+constexpr size_t kNarrowRecordBytes = 448;
+#else
+constexpr size_t kWideRecordBytes = 828;
+constexpr size_t kNarrowRecordBytes = 428;
+#endif
+
 // Each test program gets a temporary folder of its own (TMP and TEMP point to it
 // from process start, and it is deleted at exit), so the module's working folder
 // "morvane" under it is never shared with another test program running at once.
 std::wstring PrivateTemp();                  // no trailing backslash
 
 std::wstring BinDir();                       // ends with a backslash
-// bin\morvane.sph: only to be copied (or linked, LinkOrCopy), never loaded.
+// bin\morvane.sph (bin\morvane.spi in x86): only to be copied (or linked, LinkOrCopy), never loaded.
 std::wstring BuiltModulePath();
 std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
-// A copy of morvane.sph in a folder of this program's own, so that its settings
+// A copy of the module in a folder of this program's own, so that its settings
 // file (beside it) is neither the user's nor shared with other test programs
 // running at once. pdfium.dll is put beside it, where the module looks for its
 // engine. Made once per process; both are hard links where the file system

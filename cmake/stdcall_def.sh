@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# stdcall_def.sh NM LIBRARY IN.def OUT.def MODULE-FILE
+#
+# 32-bit builds only. The entry points are __stdcall (WINAPI), whose symbols
+# carry the size of their arguments (_GetFileW@24), while the export list
+# names them undecorated, as hosts look them up. This writes the list for the
+# i686 linker with each name bound to its symbol as the compiled code in
+# LIBRARY defines it ("GetFileW = GetFileW@24": exported as GetFileW), and the
+# LIBRARY line naming MODULE-FILE. A name that LIBRARY does not define as a
+# __stdcall function is an error.
+set -euo pipefail
+nm=$1 library=$2 in=$3 out=$4 module=$5
+symbols=$("$nm" "$library" 2>/dev/null | awk 'NF >= 2 && $(NF-1) == "T" { print $NF }' | sort -u)
+tmp="$out.tmp"
+: >"$tmp"
+while IFS= read -r line || [ -n "$line" ]; do
+  name=$(printf '%s' "$line" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
+  case "$name" in
+  LIBRARY*) echo "LIBRARY $module" >>"$tmp"; continue ;;
+  ""|EXPORTS|\;*) echo "$line" >>"$tmp"; continue ;;
+  esac
+  decorated=$(printf '%s\n' "$symbols" | awk -v n="_$name@" 'index($0, n) == 1 { print substr($0, 2); exit }')
+  [ -n "$decorated" ] || { echo "stdcall_def: $name is not defined as a __stdcall function in $library" >&2; rm -f "$tmp"; exit 1; }
+  echo "    $name = $decorated" >>"$tmp"
+done <"$in"
+mv "$tmp" "$out"
