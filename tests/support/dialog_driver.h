@@ -62,9 +62,11 @@ inline void EndDialogAs(HWND dialog, DialogEnd end) {
 class DialogDriver {
 public:
     using Act = std::function<void(HWND dialog)>;
+    using Finder = HWND (*)(DWORD thread);
 
-    // act runs for each dialog that thread shows.
-    DialogDriver(DWORD thread, Act act) : thread_(thread), act_(std::move(act)) {
+    // act runs for each dialog of that thread that find() gives.
+    DialogDriver(DWORD thread, Act act, Finder find = FindThreadDialog)
+        : thread_(thread), act_(std::move(act)), find_(find) {
         worker_ = std::thread([this] { Run(); });
     }
     ~DialogDriver() {
@@ -83,7 +85,7 @@ private:
 
     void Run() {
         while (!stop_) {
-            HWND dialog = FindThreadDialog(thread_);
+            HWND dialog = find_(thread_);
             if (!dialog) {
                 Sleep(kPollMs);
                 continue;
@@ -103,6 +105,7 @@ private:
 
     DWORD thread_;
     Act act_;
+    Finder find_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     std::atomic<int> dialogs_{0};

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/prompt_window.h"
+#include "support/dialog_driver.h"
 
 namespace testenv {
 
@@ -39,56 +40,27 @@ class PromptWatcher {
 public:
     using OnShown = std::function<PromptReply(HWND dialog)>;
 
-    PromptWatcher(DWORD thread, OnShown onShown) : thread_(thread), onShown_(std::move(onShown)) {
-        watcher_ = std::thread([this] { Run(); });
-    }
+    PromptWatcher(DWORD thread, OnShown onShown)
+        : driver_(thread, [onShown = std::move(onShown)](HWND dialog) { Answer(dialog, onShown(dialog)); },
+                  FindPrompt) {}
     // Every prompt cancelled, whatever it was asked to do.
     explicit PromptWatcher(DWORD thread) : PromptWatcher(thread, [](HWND) { return PromptReply{}; }) {}
-    ~PromptWatcher() {
-        stop_ = true;
-        watcher_.join();
-    }
     PromptWatcher(const PromptWatcher&) = delete;
     PromptWatcher& operator=(const PromptWatcher&) = delete;
 
-    int prompts() const { return prompts_; }
-    bool forced() const { return forced_; }  // a prompt ignored its answer and was cancelled again
+    int prompts() const { return driver_.dialogs(); }
+    bool forced() const { return driver_.forced(); }  // a prompt ignored its answer and was cancelled again
 
 private:
-    static constexpr int kPollMs = 5;
-    static constexpr int kGiveUpMs = 20000;
-
-    void Run() {
-        while (!stop_) {
-            HWND dialog = FindPrompt(thread_);
-            if (!dialog) {
-                Sleep(kPollMs);
-                continue;
-            }
-            ++prompts_;
-            PromptReply reply = onShown_(dialog);
-            if (reply.wide.empty())
-                SetDlgItemTextA(dialog, kPromptEditId, reply.text.c_str());
-            else
-                SetDlgItemTextW(dialog, kPromptEditId, reply.wide.c_str());
-            PostMessageW(dialog, WM_COMMAND, reply.confirm ? IDOK : IDCANCEL, 0);
-            for (int waited = 0; IsWindow(dialog); waited += kPollMs) {
-                if (waited >= kGiveUpMs) {
-                    forced_ = true;
-                    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                    waited = 0;
-                }
-                Sleep(kPollMs);
-            }
-        }
+    static void Answer(HWND dialog, const PromptReply& reply) {
+        if (reply.wide.empty())
+            SetDlgItemTextA(dialog, kPromptEditId, reply.text.c_str());
+        else
+            SetDlgItemTextW(dialog, kPromptEditId, reply.wide.c_str());
+        PostMessageW(dialog, WM_COMMAND, reply.confirm ? IDOK : IDCANCEL, 0);
     }
 
-    DWORD thread_;
-    OnShown onShown_;
-    std::thread watcher_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> prompts_{0};
-    std::atomic<bool> forced_{false};
+    DialogDriver driver_;
 };
 
 }  // namespace testenv
