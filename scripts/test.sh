@@ -8,4 +8,9 @@ build="${MORVANE_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# At most four test programs at a time: with many more starting at once, Wine
+# now and then loses a suite's server under its first programs, which then
+# wait for ever.
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+ctest --output-on-failure -j "$jobs" "$@"
