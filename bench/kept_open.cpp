@@ -152,14 +152,6 @@ bool Configure(BenchContext& c, bool fast) {
     return false;
 }
 
-// The pages timed one by one: page 1 and others spread over the document.
-std::vector<int> TurnPages(int pages) {
-    std::vector<int> chosen;
-    int n = std::min(pages, kTurnPages);
-    for (int i = 0; i < n; ++i) chosen.push_back(static_cast<int>(static_cast<long long>(i) * pages / n));
-    return chosen;
-}
-
 // Page turns: each chosen page in turn by the plug-in (fast=1, the document
 // kept and its listing cached), by the engine kept open by path and by the
 // callback engine; rounds interleaved, the median of each page's times, the
@@ -235,6 +227,13 @@ bool CheckPages(BenchContext& c, const std::wstring& file, const std::string& na
 }
 
 }  // namespace
+
+std::vector<int> TurnPages(int pages) {
+    std::vector<int> chosen;
+    int n = std::min(pages, kTurnPages);
+    for (int i = 0; i < n; ++i) chosen.push_back(static_cast<int>(static_cast<long long>(i) * pages / n));
+    return chosen;
+}
 
 int RunSizeAxis(BenchContext& c, const std::vector<std::wstring>& files, bool axis) {
     const int reps = std::max(3, c.rounds);

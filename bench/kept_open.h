@@ -7,6 +7,10 @@
 
 #include "bench_context.h"
 
+// The pages of a document of this many pages that a page turn goes through:
+// page 1 and others spread over the document, eight at most.
+std::vector<int> TurnPages(int pages);
+
 // Each file: IsSupportedW + GetArchiveInfoW (opening the document), the first
 // GetFileW after the listing, GetFileW again (listing cached) and GetFileW with
 // the listing not cached, all of page 1; the engine: one file copy, open with

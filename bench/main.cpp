@@ -1,6 +1,7 @@
 // morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]
 //               [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...
-//               [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine] [FILE...]
+//               [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]
+//               [--requests FILE]... [FILE...]
 //
 // In this one process: for each FILE, the plug-in (fast=0) against the engine
 // with nothing kept open; for the --size files and the --count files, fast=0
@@ -8,9 +9,11 @@
 // and page-count axes), and the same for --manual files outside the axis;
 // --turns: five copies of a document used in turn against four; --record:
 // GetFileInfoW then GetFileW against GetFileW alone. --first measures only the
-// first page of a document not yet open, once, for a cold-file run. The plug-in is a private copy in DIR (default: the
-// temporary folder), whose settings file the benchmark writes. Times are the
-// best of N rounds. Ends with one "TARGET|..." line per target and case.
+// first page of a document not yet open, once, for a cold-file run; --requests
+// does each kind of request on the file in a stretch marked for a Wine server
+// trace (bench/run.sh --requests counts the server requests in it). The
+// plug-in is a private copy in DIR (default: the temporary folder), whose
+// settings file the benchmark writes. Times are the best of N rounds. Ends with one "TARGET|..." line per target and case.
 #include "pdf/pdfium.h"
 #include <windows.h>
 
@@ -26,6 +29,7 @@
 #include "memory_watch.h"
 #include "nothing_kept.h"
 #include "private_plugin.h"
+#include "request_counts.h"
 #include "targets.h"
 #include "plugin/module_file.h"
 
@@ -34,7 +38,8 @@ namespace {
 const char kUsage[] =
     "usage: morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]\n"
     "                     [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...\n"
-    "                     [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine] [FILE...]\n";
+    "                     [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]\n"
+    "                     [--requests FILE]... [FILE...]\n";
 
 std::wstring FullPath(const std::wstring& path) {
     wchar_t full[MAX_PATH];
@@ -67,7 +72,7 @@ int wmain(int argc, wchar_t** argv) {
     bool firstByEngine = false;
     int rounds = 3;
     unsigned dpi = 300;
-    std::vector<std::wstring> files, sizes, counts, manuals;
+    std::vector<std::wstring> files, sizes, counts, manuals, requests;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
         bool more = i + 1 < argc;
@@ -87,6 +92,8 @@ int wmain(int argc, wchar_t** argv) {
             counts.push_back(FullPath(argv[++i]));
         } else if (a == L"--manual" && more) {
             manuals.push_back(FullPath(argv[++i]));
+        } else if (a == L"--requests" && more) {
+            requests.push_back(FullPath(argv[++i]));
         } else if (a == L"--turns" && more) {
             turns = FullPath(argv[++i]);
         } else if (a == L"--record" && more) {
@@ -106,7 +113,7 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (files.empty() && sizes.empty() && counts.empty() && manuals.empty() && turns.empty() && record.empty() &&
-        first.empty()) {
+        first.empty() && requests.empty()) {
         fputs(kUsage, stderr);
         return 2;
     }
@@ -136,6 +143,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!counts.empty()) status |= RunPageCountAxis(context, counts);
         if (!record.empty()) status |= RunRecordThenImage(context, record);
         if (!turns.empty()) status |= RunDocumentsInTurn(context, turns);
+        if (!requests.empty()) status |= RunServerRequests(context, requests);
     }
     printf("peak working set of the whole run: %.1f MB\n", static_cast<double>(PeakWorkingSet()) / 1048576.0);
     targets.Print();

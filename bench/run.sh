@@ -14,7 +14,12 @@
 #   4. times the first page of a document not yet open with its file dropped
 #      from the page cache (posix_fadvise DONTNEED on that file alone), each
 #      measurement in a morvane-bench process of its own;
-#   5. prints every target with its ratios and MET / NOT MET.
+#   5. counts the Wine server requests of each kind of request (a page turn, a
+#      record + image, a listing and a first page of a document not yet open)
+#      in a prefix of its own whose server traces every request (wineserver
+#      -d1), from stretches morvane-bench marks in the trace;
+#   6. prints every target with its ratios and MET / NOT MET, and below each
+#      ratio the server requests per operation behind it.
 # A real manual (the R reference manual, 2,415 pages, from the r-doc-pdf
 # package, fetched with apt-get download and unpacked into build/bench) joins
 # the page turns; without it that case is left out.
@@ -25,8 +30,9 @@
 # morvane-bench and morvane-host) and then for the x86 one (morvane.spi, with
 # the 32-bit programs of build/x86), on the same documents; MORVANE_BENCH_ARCH
 # (x64 or x86) runs one of them only.
-# usage: bench/run.sh [--rounds N] [--quick] [extra.pdf ...]
-#   --quick leaves out the 100 MB and 300 MB documents and the 10,000 pages.
+# usage: bench/run.sh [--rounds N] [--quick] [--requests] [extra.pdf ...]
+#   --quick leaves out the 100 MB and 300 MB documents and the 10,000 pages;
+#   --requests counts the server requests alone (step 5, under a minute).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
@@ -45,10 +51,12 @@ case "$arch" in
 esac
 rounds=3
 quick=()
+requests_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=$2; shift 2 ;;
     --quick) quick=(--no-large); shift ;;
+    --requests) requests_only=1; shift ;;
     *) break ;;
   esac
 done
@@ -93,6 +101,42 @@ wine="$root/scripts/wine.sh"   # makes the prefix on first use
 wineserver=/usr/lib/wine/wineserver
 "$wineserver" -p 2>/dev/null || true   # one persistent server: programs start fast
 win() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Server requests: morvane-bench --requests marks a stretch around each kind
+# of request in the trace of a server that prints every request (wineserver
+# -f -d1, on its standard error), in a prefix of its own so that the timed
+# runs meet no tracing server; server_requests.py counts each stretch.
+count_requests() {
+  local tp="$docs/wineprefix-trace" trace="$docs/requests-trace$suffix.txt" spid status=0
+  local rargs=(--plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
+  local f
+  for f in "$docs/size1mb.pdf" "$docs/size20mb.pdf" "$docs/text10.pdf" "$docs/text1000.pdf" "$manual"; do
+    [ -f "$f" ] && rargs+=(--requests "$(win "$f")")
+  done
+  WINEPREFIX="$tp" "$wine" cmd /c exit >/dev/null 2>&1 || true
+  WINEPREFIX="$tp" "$wineserver" -k 2>/dev/null || true
+  WINEPREFIX="$tp" "$wineserver" -w 2>/dev/null || true
+  WINEPREFIX="$tp" "$wineserver" -f -d1 2>"$trace" &
+  spid=$!
+  WINEPREFIX="$tp" "$wine" "$bin/morvane-bench.exe" "${rargs[@]}" >"$docs/requests$suffix.txt" 2>&1 || status=$?
+  WINEPREFIX="$tp" "$wineserver" -k 2>/dev/null || true
+  wait "$spid" 2>/dev/null || true
+  if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/requests$suffix.txt" | grep -q '^peak working set of the whole run'; then
+    echo "bench: morvane-bench --requests stopped before its end (exit status $status); see $docs/requests$suffix.txt" >&2
+    return 1
+  fi
+  python3 "$root/bench/server_requests.py" --tsv "$trace" >"$docs/requests$suffix.tsv"
+  echo
+  echo "== Wine server requests per operation: requests made by the calling thread [descriptors passed to it]"
+  echo "   +requests of other processes in the stretch (the mount manager's); the engine's own work beside it =="
+  python3 "$root/bench/server_requests.py" --table "$trace"
+  request_targets=$(python3 "$root/bench/server_requests.py" --targets "$trace")
+}
+request_targets=""
+if [ "$requests_only" = 1 ]; then
+  count_requests
+  exit 0
+fi
 
 echo
 args=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
@@ -195,13 +239,29 @@ for f in "${files[@]}"; do
   targets+=$'\n'"TARGET|whole document: morvane time / mutool time (reported)|$name|$(calc "$m0 / $u")|$(calc "$m1 / $u")|-"
 done
 mode 0
+count_requests || true
 printf '%s\n' "$targets" | grep '^TARGET|' >"$docs/targets$suffix.txt"
+printf '%s\n' "$request_targets" | grep '^TARGET|' >>"$docs/targets$suffix.txt" || true
 
 echo
 echo "== targets: a ratio must not exceed its limit (memory: image lengths above the engine's) =="
 awk -F'|' '
+  # The server requests behind a ratio: the kind of operation its target times.
+  function kind(what) {
+    if (what ~ /^page turn: GetFileW/) return "page turn"
+    if (what ~ /^GetFileInfoW \+ GetFileW/) return "record + image"
+    if (what ~ /^listing, not yet open/) return "listing, not yet open"
+    if (what ~ /^first page, not yet open/) return "first page, not yet open"
+    if (what ~ /^open \(IsSupportedW/) return "open"
+    return ""
+  }
+  FNR == NR { if ($2 ~ /^server requests per /) { k = $2; sub(/^server requests per /, "", k); sub(/ \(engine.*$/, "", k)
+                e = $2; sub(/^.*engine( by path)?: /, "", e); sub(/[;)].*$/, "", e)
+                req[k "|" $3] = sprintf("fast=0 %s, fast=1 %s, engine %s", $4, $5, e) }
+              next }
   function status(v, limit) { return v == "-" ? "" : limit == "-" ? "reported" : (v + 0 <= limit + 0 ? "MET" : "NOT MET") }
   function value(v) { return v == "-" ? "-" : sprintf("%.3f", v) }
   BEGIN { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", "target", "case", "fast=0", "", "fast=1", "", "limit" }
-  { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", $2, $3, value($4), status($4, $6), value($5), status($5, $6), $6 }
-' "$docs/targets$suffix.txt"
+  { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", $2, $3, value($4), status($4, $6), value($5), status($5, $6), $6
+    if ((kind($2) "|" $3) in req) printf "    server requests per operation: %s\n", req[kind($2) "|" $3] }
+' "$docs/targets$suffix.txt" "$docs/targets$suffix.txt"
