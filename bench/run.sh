@@ -248,10 +248,10 @@ echo "== targets: a ratio must not exceed its limit (memory: image lengths above
 awk -F'|' '
   # The server requests behind a ratio: the kind of operation its target times.
   function kind(what) {
-    if (what ~ /^page turn: GetFileW/) return "page turn"
+    if (what ~ /^page turn: GetFileW \/ engine kept open by path/) return "page turn"
     if (what ~ /^GetFileInfoW \+ GetFileW/) return "record + image"
-    if (what ~ /^listing, not yet open/) return "listing, not yet open"
-    if (what ~ /^first page, not yet open/) return "first page, not yet open"
+    if (what ~ /^listing, not yet open \/ \(copy \+ engine by path/) return "listing, not yet open"
+    if (what ~ /^first page, not yet open \/ \(copy \+ engine.s page 1 by path\), warm$/) return "first page, not yet open"
     if (what ~ /^open \(IsSupportedW/) return "open"
     return ""
   }

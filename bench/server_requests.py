@@ -127,8 +127,13 @@ def main(argv):
                 print("TARGET|server requests per page, listing cached (engine: %s; reported)|%s|%s|%s|-"
                       % (value("engine"), case, value("fast=0"), value("fast=1")))
             else:
+                engine = value("engine")
+                if kind == "open" and ("listing, not yet open", case) in rows:
+                    # Opening is held to the same baseline as the listing.
+                    listing = rows[("listing, not yet open", case)]
+                    engine = "%g" % listing["engine"][0] if "engine" in listing else "-"
                 print("TARGET|server requests per %s (engine: %s; reported)|%s|%s|%s|-"
-                      % (kind, value("engine"), case, value("fast=0"), value("fast=1")))
+                      % (kind, engine, case, value("fast=0"), value("fast=1")))
     return 0
 
 
