@@ -32,7 +32,8 @@
 # (x64 or x86) runs one of them only.
 # usage: bench/run.sh [--rounds N] [--quick] [--requests] [extra.pdf ...]
 #   --quick leaves out the 100 MB and 300 MB documents and the 10,000 pages;
-#   --requests counts the server requests alone (step 5, under a minute).
+#   --requests counts the server requests alone (step 5, about a minute and a
+#   half an architecture).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
@@ -257,8 +258,10 @@ awk -F'|' '
   }
   FNR == NR { if ($2 ~ /^server requests per /) { k = $2; sub(/^server requests per /, "", k); sub(/ \(engine.*$/, "", k)
                 e = $2; sub(/^.*engine( by path)?: /, "", e); sub(/[;)].*$/, "", e)
+                if (k == "page, listing cached") page[$3] = $4
                 req[k "|" $3] = sprintf("fast=0 %s, fast=1 %s, engine %s", $4, $5, e) }
               next }
+  FNR == 1 { for (c in page) if (("page turn|" c) in req) sub(/^fast=0 -/, "fast=0 " page[c], req["page turn|" c]) }
   function status(v, limit) { return v == "-" ? "" : limit == "-" ? "reported" : (v + 0 <= limit + 0 ? "MET" : "NOT MET") }
   function value(v) { return v == "-" ? "-" : sprintf("%.3f", v) }
   BEGIN { printf "%-70s %-18s %8s %-8s %8s %-8s %6s\n", "target", "case", "fast=0", "", "fast=1", "", "limit" }
