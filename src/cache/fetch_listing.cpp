@@ -13,8 +13,11 @@ namespace {
 // Reads the 8 bytes at offset. 0 with header filled, 6 when the file cannot be
 // opened, positioned or read, 2 when fewer than 8 bytes stand there.
 // The same, from file, open as ReadHeader opens it (into *opened when given).
+// Like every open of the user's file, this one shares reading, writing and
+// deletion: a program that has the file open for writing is not in its way.
 int ReadHeaderFrom(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8], win::UniqueFile* opened) {
-    win::UniqueFile file(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    win::UniqueFile file(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) return kResultReadError;
     // A signed 32-bit distance: offsets from 2^31 up fail here.
     DWORD reached = SetFilePointer(file.get(), static_cast<LONG>(offset), nullptr, FILE_BEGIN);
@@ -70,14 +73,17 @@ int FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCo
     if (!TheListingCache().MayKeepOnly(sourcePath)) return kNotCached;
     // What a new listing would look at first: the header at offset. A
     // failure is left to the new listing, which meets it again. The same
-    // handle tells the file's identity.
+    // handle tells the file's identity, and is closed before the wait for the
+    // document lock: nothing holds the user's file while another request works.
     unsigned char header[8];
     win::UniqueFile source;
     if (ReadHeaderFrom(sourcePath, offset, header, &source) != kResultSuccess || !HasPdfHeader(header))
         return kNotCached;
-    ListingOrigin origin;
-    if (!KeptOrigin(sourcePath, source.get(), settings.dpi, &origin)) return kNotCached;
+    FileIdentity identity;
+    if (!ReadFileIdentity(source.get(), &identity)) return kNotCached;
     source.reset();
+    ListingOrigin origin;
+    if (!KeptOrigin(sourcePath, identity, settings.dpi, &origin)) return kNotCached;
     return TheListingCache().KeepOnly(sourcePath, origin, listingCopy, entry);
 }
 

@@ -21,6 +21,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
+    source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_, sourcePath));
     return Opened();
@@ -43,6 +44,7 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
     }
     MakeRoomForDocument();
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
+    source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     FPDF_FILEACCESS access = CopyFileAccess(copy_);
     document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_, sourcePath));
@@ -89,9 +91,7 @@ ListingOrigin DocumentWork::Origin() const {
     return origin;
 }
 
-bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin) {
-    FileIdentity identity;
-    if (!ReadFileIdentity(source, &identity)) return false;
+bool KeptOrigin(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi, ListingOrigin* origin) {
     DocumentLockHold lock;
     if (!FindKeptDocument(sourcePath, identity)) return false;
     origin->kept = true;

@@ -75,8 +75,8 @@ private:
 };
 
 // Fast mode: the origin that a listing of sourcePath built now would have
-// (the state of the file open as source, any handle of it, and the dpi in
-// force), when a document of the source in that state is kept; false
+// (the file in the state identity tells, read from a handle of it that is
+// closed by now, and the dpi in force), when a document of the source in that state is kept; false
 // otherwise (then it would be opened anew, with all that may come of it, the
 // password prompt included). Takes the document lock.
-bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin);
+bool KeptOrigin(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi, ListingOrigin* origin);

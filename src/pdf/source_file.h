@@ -45,6 +45,8 @@ public:
     // one kept from that path, with its size and times.
     bool ReadIndex(ULONGLONG* index) const;
     const FileIdentity& identity() const { return identity_; }
+    // Lets go of the file once it has been copied; the identity stays.
+    void Close() { file_.reset(); }
 
 private:
     win::UniqueFile file_;

@@ -21,13 +21,15 @@ bool OffsetInRange(LONG_PTR len) { return len >= 0 && static_cast<uint64_t>(len)
 
 // On 0, *lphInf holds a copy of the listing in fixed local memory that now
 // belongs to the host, which frees it with LocalFree; on any other result it
-// is null (flag test: as the host left it). The cache keeps its own listing.
-// With an input kind other than a file, buf is not looked at. A null lphInf
-// gives the listing nowhere to go: -1, before anything is done. In fast mode
-// an unchanged listing is not built again (FetchUnchanged).
+// is null, so a host that frees what it finds there after an error frees
+// nothing. The cache keeps its own listing. With an input kind other than a
+// file, buf is not looked at and nothing else is done. A null lphInf gives the
+// listing nowhere to go: -1, before anything is done. In fast mode an
+// unchanged listing is not built again (FetchUnchanged).
 extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf) {
-    if (!InputIsFile(flag) || !lphInf) return kResultNotServed;
+    if (!lphInf) return kResultNotServed;
     *lphInf = nullptr;
+    if (!InputIsFile(flag)) return kResultNotServed;
     if (OffsetInRange(len)) {
         int again = FetchUnchanged(buf, static_cast<uint32_t>(len), lphInf, nullptr);
         if (again != kNotCached) return again;
