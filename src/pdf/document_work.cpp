@@ -6,13 +6,22 @@
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
 
+namespace {
+
+// Under the document lock: what processes now gone left in the working folder.
+void RemoveLeftovers() {
+    wchar_t folder[kPathCapacity];
+    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
+}
+
+}  // namespace
+
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
     fastDpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
-    wchar_t folder[kPathCapacity];
-    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
+    RemoveLeftovers();
 
     SourceFile source;
     // Only fast mode needs to know the file again at the next request; it
@@ -93,7 +102,8 @@ ListingOrigin DocumentWork::Origin() const {
 
 bool KeptOrigin(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi, ListingOrigin* origin) {
     DocumentLockHold lock;
-    if (!FindKeptDocument(sourcePath, identity)) return false;
+    if (!FindKeptDocument(sourcePath, identity)) return false;  // the new listing's work sweeps
+    RemoveLeftovers();
     origin->kept = true;
     origin->identity = identity;
     origin->dpi = dpi;
