@@ -76,7 +76,8 @@ private:
 
 // Fast mode: the origin that a listing of sourcePath built now would have
 // (the file in the state identity tells, read from a handle of it that is
-// closed by now, and the dpi in force), when a document of the source in that state is kept; false
-// otherwise (then it would be opened anew, with all that may come of it, the
-// password prompt included). Takes the document lock.
+// closed by now, and the dpi in force), when a document of the source in
+// that state is kept; false otherwise (then it would be opened anew, with
+// all that may come of it, the password prompt included). Takes the document
+// lock.
 bool KeptOrigin(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi, ListingOrigin* origin);
