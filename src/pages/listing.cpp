@@ -67,6 +67,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* orig
     // Fast mode: the same file in the same state, the same path and dpi give
     // the same bytes as last time.
     if (HLOCAL again = work.ListingBuiltBefore(sourcePath, dpi)) {
+        work.HandOut(LocalSize(again));
         if (origin) *origin = work.Origin();
         *listing = again;
         return kResultSuccess;
@@ -98,6 +99,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* orig
     }
 
     work.RememberListing(sourcePath, dpi, block.get());
+    work.HandOut(LocalSize(block.get()));
     if (origin) *origin = work.Origin();
     *listing = block.release();
     return kResultSuccess;

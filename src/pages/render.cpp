@@ -87,5 +87,7 @@ int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image
     PageGeometry geometry = MeasurePage(width, height, dpi);
     if (!geometry.renderable) return kResultNotHandled;
 
-    return (work.fast() ? RenderInPlace : RenderCopied)(page.get(), geometry, image);
+    rc = (work.fast() ? RenderInPlace : RenderCopied)(page.get(), geometry, image);
+    if (rc == kResultSuccess) work.HandOut(LocalSize(*image));
+    return rc;
 }

@@ -2,6 +2,7 @@
 
 #include "pdf/copy_access.h"
 #include "pdf/open_document.h"
+#include "pdf/process_memory.h"
 #include "plugin/result_codes.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
@@ -11,6 +12,10 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     fast_ = settings.fast;
     fastDpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
+    if (fast_) {
+        CloseKeptWhileMemoryShort();
+        committedBefore_ = CommittedBytes();
+    }
     wchar_t folder[kPathCapacity];
     if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
 
@@ -42,6 +47,7 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
         return kResultSuccess;
     }
     MakeRoomForDocument();
+    GiveMemoryWayTo(source.identity().size);
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
     copy_.RemoveFolderOnExit();
     FPDF_FILEACCESS access = CopyFileAccess(copy_);
@@ -54,6 +60,13 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
                          static_cast<ScopedDocument&&>(document_), pageCount_);
     if (indexKnown) NoteKeptIndex(kept_, index);
     return kResultSuccess;
+}
+
+DocumentWork::~DocumentWork() {
+    if (!kept_ || !committedBefore_) return;
+    const ULONGLONG after = CommittedBytes();
+    if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_ - handedOut_));
+    KeepWithinMemory(kept_);
 }
 
 int DocumentWork::Opened() {

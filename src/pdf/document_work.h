@@ -32,6 +32,9 @@ enum class CopyTime { kUnopenable, kUnreadable, kRead };
 class DocumentWork {
 public:
     DocumentWork() = default;
+    // Fast mode: what the work left the engine holding is counted to the kept
+    // document, and the kept documents are brought within their memory.
+    ~DocumentWork();
     DocumentWork(const DocumentWork&) = delete;
     DocumentWork& operator=(const DocumentWork&) = delete;
 
@@ -58,6 +61,9 @@ public:
     ListingOrigin Origin() const;
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
+    // A block of this many bytes made by this work goes to the caller: it is
+    // not the engine's.
+    void HandOut(SIZE_T bytes) { handedOut_ += bytes; }
 
 private:
     int BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind);
@@ -72,6 +78,8 @@ private:
     bool fast_ = false;
     unsigned fastDpi_ = 0;
     FileIdentity identity_;  // fast mode: the source as the document was found or kept
+    ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
+    ULONGLONG handedOut_ = 0;
 };
 
 // Fast mode: the origin that a listing of sourcePath built now would have

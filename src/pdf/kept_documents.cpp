@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "pdf/process_memory.h"
 #include "plugin/archive_entry.h"
 
 struct KeptDocument {
@@ -12,6 +13,7 @@ struct KeptDocument {
     ScopedDocument document;   // null for a free place
     int pageCount = 0;
     ULONGLONG lastUse = 0;
+    ULONGLONG engineBytes = 0;  // what the engine holds for it (NoteKeptMemory)
     bool indexKnown = false;   // index: the file's 64-bit index (SourceFile::ReadIndex)
     ULONGLONG index = 0;
     // The last listing built from this document: for this exact source path
@@ -45,6 +47,7 @@ HLOCAL CopyBlock(HLOCAL block) {
 
 void Close(KeptDocument& kept) {
     kept.listing.reset();
+    kept.engineBytes = 0;
     if (!kept.document) return;
     kept.document.reset();            // before its copy goes
     kept.copy.RemoveFolderOnExit();   // goes only when empty
@@ -141,6 +144,61 @@ void NoteKeptIndex(KeptDocument* kept, ULONGLONG index) {
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document.get(); }
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
+
+namespace {
+
+// The kept document used longest ago other than spared, or null.
+KeptDocument* OldestOpen(const KeptDocument* spared) {
+    KeptDocument* oldest = nullptr;
+    for (KeptDocument& kept : g_table.places)
+        if (kept.document && &kept != spared && (!oldest || kept.lastUse < oldest->lastUse)) oldest = &kept;
+    return oldest;
+}
+
+ULONGLONG KeptEngineBytes() {
+    ULONGLONG total = 0;
+    for (const KeptDocument& kept : g_table.places)
+        if (kept.document) total += kept.engineBytes;
+    return total;
+}
+
+// Closes the documents used longest ago, spared last of all, until the
+// kept ones hold at most most bytes.
+void CloseUntilWithin(ULONGLONG most, KeptDocument* spared) {
+    while (KeptEngineBytes() > most) {
+        KeptDocument* oldest = OldestOpen(spared);
+        if (!oldest) oldest = spared && spared->document ? spared : nullptr;
+        if (!oldest) return;
+        Close(*oldest);
+    }
+}
+
+}  // namespace
+
+void NoteKeptMemory(KeptDocument* kept, LONGLONG grown) {
+    if (grown > 0) kept->engineBytes += static_cast<ULONGLONG>(grown);
+}
+
+bool KeepWithinMemory(KeptDocument* current) {
+    CloseUntilWithin(KeptMemoryLimit(), current);
+    return current->document != nullptr;
+}
+
+void GiveMemoryWayTo(ULONGLONG sourceBytes) {
+    if (!g_anyKept) return;
+    const ULONGLONG limit = KeptMemoryLimit();
+    const ULONGLONG room = sourceBytes < limit / 2 ? sourceBytes : limit / 2;
+    CloseUntilWithin(limit - room, nullptr);
+}
+
+void CloseKeptWhileMemoryShort() {
+    if (!g_anyKept) return;
+    while (MemoryRunsShort()) {
+        KeptDocument* oldest = OldestOpen(nullptr);
+        if (!oldest) return;
+        Close(*oldest);
+    }
+}
 
 void MakeRoomForDocument() {
     KeptDocument* place = LeastRecentlyUsed();

@@ -48,6 +48,26 @@ FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 const WorkingCopy& KeptCopy(const KeptDocument* kept);
 
+// The engine's memory. What a piece of work on a kept document left the
+// process holding more (its committed bytes after the work, less those
+// before and less what was handed out) is counted to that document: the
+// pages' data the engine has read stays with the document until it closes.
+// The kept documents together hold at most KeptMemoryLimit().
+//
+// Counts grown (clipped at zero) to kept.
+void NoteKeptMemory(KeptDocument* kept, LONGLONG grown);
+// The documents used longest ago close until the rest fit the limit; current,
+// when it alone is over the limit, is closed too, last. False when current
+// was closed.
+bool KeepWithinMemory(KeptDocument* current);
+// Before a document of this many bytes is opened to be kept: the documents
+// used longest ago close until the rest leave it room (its size, at most half
+// the limit).
+void GiveMemoryWayTo(ULONGLONG sourceBytes);
+// While memory runs short (process_memory.h), the documents used longest ago
+// close, one after the other, until it does not or none is left.
+void CloseKeptWhileMemoryShort();
+
 // With every place taken, the document used longest ago gives way (its copy
 // deleted), so a new document never waits for room.
 void MakeRoomForDocument();
