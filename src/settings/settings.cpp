@@ -310,9 +310,33 @@ UserSettings ReadUserSettings() {
 
 void ReadRememberedPassword(Password& out) { ReadPassword(kPasswordKey, out); }
 
+namespace {
+
+void PutInList(const wchar_t* password, const wchar_t* storedValue, bool moveToFront);
+
+// pw is about to change. A value this module's prompt stored has been put in
+// the list already if it ever opened a document (one that never did was
+// mistyped, and stays out of it). Any other value (stored by an earlier
+// release, or written by hand) has not: it goes to the front of the list, so
+// that no password the user had is lost.
+void KeepEarlierPassword(const wchar_t* password) {
+    SecretBuffer value;
+    if (!ReadValue(kPasswordKey, value) || !value.wide()[0]) return;
+    if (StrCmpNW(value.wide(), kProtectedMarker, kProtectedMarkerLength) == 0) return;
+    Password earlier;
+    PasswordFromValue(value.wide(), earlier);
+    if (!earlier.text[0] || SamePassword(earlier.text, password)) return;
+    // An earlier release's protected value as it stands; one in the clear protected.
+    const bool isProtected = StrCmpNW(value.wide(), kCodePageMarker, kCodePageMarkerLength) == 0;
+    PutInList(earlier.text, isProtected ? value.wide() : nullptr, false);
+}
+
+}  // namespace
+
 void StoreRememberedPassword(const wchar_t* password) {
     wchar_t path[MAX_PATH];
     if (!password || !SettingsFilePath(path)) return;
+    KeepEarlierPassword(password);
     if (!password[0]) {
         // An empty value reads back as the empty password.
         WritePrivateProfileStringW(kSystemSection, kPasswordKey, L"", path);
@@ -348,7 +372,15 @@ void KeptPasswords::Clear() {
     count_ = 0;
 }
 
-void KeepOpeningPassword(const wchar_t* password) {
+void KeepOpeningPassword(const wchar_t* password) { PutInList(password, nullptr, true); }
+
+namespace {
+
+// Puts password at the front of the list (pw01), the others moved down and the
+// 17th dropped; storedValue, when given, is written for it as it stands (else
+// it is protected anew). Already in the list: it is moved to the front when
+// moveToFront, else left where it is.
+void PutInList(const wchar_t* password, const wchar_t* storedValue, bool moveToFront) {
     wchar_t path[MAX_PATH];
     if (!password || !password[0] || !SettingsFilePath(path)) return;
 
@@ -367,7 +399,7 @@ void KeepOpeningPassword(const wchar_t* password) {
             Password kept;
             PasswordFromValue(stored[i].wide(), kept);
             if (kept.text[0] && SamePassword(kept.text, password)) {
-                if (i == 0) return;  // at the front already
+                if (i == 0 || !moveToFront) return;  // at the front already, or to stay where it is
                 found = i;
             }
         }
@@ -379,6 +411,8 @@ void KeepOpeningPassword(const wchar_t* password) {
     const wchar_t* order[kKeptPasswordCount] = {};
     if (found >= 0) {
         order[0] = stored[found].wide();
+    } else if (storedValue) {
+        order[0] = storedValue;
     } else {
         if (!ProtectedValue(password, fresh)) return;
         order[0] = fresh.wide();
@@ -396,3 +430,5 @@ void KeepOpeningPassword(const wchar_t* password) {
         WritePrivateProfileStringW(kSystemSection, key, next, path);  // null removes the key
     }
 }
+
+}  // namespace
