@@ -72,6 +72,13 @@ int wmain(int argc, wchar_t** argv) {
             out::Error(plugin + L": cannot load the plug-in: " + wrongMachine);
             return kExitFailed;
         }
+        // Its engine beside it is of the other architecture, which the loader
+        // reports as a missing or a bad module.
+        const std::wstring wrongEngine = WrongEngineMessage(plugin);
+        if (!wrongEngine.empty()) {
+            out::Error(plugin + L": cannot load the plug-in: " + wrongEngine);
+            return kExitFailed;
+        }
         // A DLL it imports is missing; the engine is named in its manifest.
         const bool dependency = code == ERROR_MOD_NOT_FOUND || code == ERROR_SXS_CANT_GEN_ACTCTX;
         out::Error(plugin + L": cannot load the plug-in: " + SystemMessage(code, L"the plug-in") +
