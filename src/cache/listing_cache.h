@@ -3,8 +3,8 @@
 #pragma once
 #include <windows.h>
 #include "pdf/kept_documents.h"
-#include "plugin/archive_entry.h"
-#include "plugin/result_codes.h"
+#include "interface/archive_entry.h"
+#include "interface/result_codes.h"
 #include "win/handles.h"
 
 // A lookup's answer when no listing is cached under the path.

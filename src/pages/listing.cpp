@@ -7,8 +7,8 @@
 #include "pages/timestamp.h"
 #include "pdf/document_work.h"
 #include "pdf/pdfium.h"
-#include "plugin/archive_entry.h"
-#include "plugin/result_codes.h"
+#include "interface/archive_entry.h"
+#include "interface/result_codes.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 

@@ -7,7 +7,7 @@
 #include "pages/page_geometry.h"
 #include "pdf/document_work.h"
 #include "pdf/pdfium.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 

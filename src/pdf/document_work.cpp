@@ -2,7 +2,7 @@
 
 #include "pdf/copy_access.h"
 #include "pdf/open_document.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 
 struct KeptDocument {
     wchar_t sourcePath[MAX_PATH] = {};

@@ -3,7 +3,7 @@
 #include "pdf/probe.h"
 
 #include "pdf/document_work.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 
 namespace {
 constexpr int kTaken = 1;

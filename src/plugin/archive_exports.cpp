@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "cache/fetch_listing.h"
+#include "archive/fetch_listing.h"
 #include "cache/listing_cache.h"
 #include "pages/render.h"
 #include "plugin/exports.h"
-#include "plugin/member_file.h"
-#include "plugin/request_flags.h"
+#include "archive/member_file.h"
+#include "interface/request_flags.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The interface's optional settings entry: the about box and the settings
 // dialog, on the host's request only. Until a host calls it, nothing of it runs.
-#include "plugin/about_box.h"
+#include "settings/about_box.h"
 #include "plugin/exports.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "settings/settings_dialog.h"
 
 namespace {

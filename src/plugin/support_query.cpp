@@ -4,7 +4,7 @@
 
 #include "pdf/probe.h"
 #include "plugin/exports.h"
-#include "plugin/narrow_text.h"
+#include "interface/narrow_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "win/handles.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <shlwapi.h>
 
 #include "pages/page_geometry.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
 

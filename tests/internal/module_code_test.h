@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pdf/pdfium.h"
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
 

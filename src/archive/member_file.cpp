@@ -1,9 +1,9 @@
-#include "plugin/member_file.h"
+#include "archive/member_file.h"
 
 #include <shlwapi.h>
 
 #include "pages/render.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "win/handles.h"
 
 int WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, const wchar_t* destFolder) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 
 // A copy of the whole listing of sourcePath at *listingCopy (fixed local
 // memory that belongs to the caller): 0; 4 with null there when there is no

@@ -1,10 +1,10 @@
-#include "cache/fetch_listing.h"
+#include "archive/fetch_listing.h"
 
 #include "cache/listing_cache.h"
 #include "pages/listing.h"
 #include "pdf/document_work.h"
 #include "pdf/probe.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "settings/settings_snapshot.h"
 #include "win/handles.h"
 

@@ -1,9 +1,9 @@
 // This file is UTF-8.
-#include "plugin/about_box.h"
+#include "settings/about_box.h"
 
 #include "morvane_version.h"
 #include "settings/module_dialog.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Extraction into a folder: the member's image as a new file named by the member.
 #pragma once
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 
 // Renders member's page of sourcePath and writes it as destFolder\<filename>,
 // never replacing an existing file. 0 when the whole image is written; the
