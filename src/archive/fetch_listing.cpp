@@ -1,96 +1,99 @@
 #include "archive/fetch_listing.h"
 
 #include "cache/listing_cache.h"
+#include "interface/result_codes.h"
 #include "pages/listing.h"
 #include "pdf/document_work.h"
 #include "pdf/probe.h"
-#include "interface/result_codes.h"
 #include "settings/settings_snapshot.h"
 #include "win/handles.h"
 
 namespace {
 
-// Reads the 8 bytes at offset. 0 with header filled, 6 when the file cannot be
-// opened, positioned or read, 2 when fewer than 8 bytes stand there.
-// The same, from file, open as ReadHeader opens it (into *opened when given).
-int ReadHeaderFrom(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8], win::UniqueFile* opened) {
+// Reads the 8 bytes at offset: kDone with header filled, kReadError when the
+// file cannot be opened, positioned or read, kNotHandled when fewer than 8
+// bytes stand there. With opened given, the file stays open there, as read.
+Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8],
+                   win::UniqueFile* opened = nullptr) {
     win::UniqueFile file(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file.valid()) return kResultReadError;
+    if (!file.valid()) return Outcome::kReadError;
     // A signed 32-bit distance: offsets from 2^31 up fail here.
     DWORD reached = SetFilePointer(file.get(), static_cast<LONG>(offset), nullptr, FILE_BEGIN);
-    if (reached == INVALID_SET_FILE_POINTER || reached != offset) return kResultReadError;
+    if (reached == INVALID_SET_FILE_POINTER || reached != offset) return Outcome::kReadError;
     DWORD read = 0;
-    if (!ReadFile(file.get(), header, sizeof header, &read, nullptr)) return kResultReadError;
+    if (!ReadFile(file.get(), header, sizeof header, &read, nullptr)) return Outcome::kReadError;
     if (opened) *opened = static_cast<win::UniqueFile&&>(file);
-    return read < sizeof header ? kResultNotHandled : kResultSuccess;
-}
-
-int ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]) {
-    return ReadHeaderFrom(sourcePath, offset, header, nullptr);
+    return read < sizeof header ? Outcome::kNotHandled : Outcome::kDone;
 }
 
 // A new listing of a file that is not cached: header at offset, probe, page
-// listing. 0 with *listing the caller's; 2, 4 or 6 with nothing built.
-int BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing, ListingOrigin* origin) {
+// listing. kDone with *listing the caller's; else nothing built.
+Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing) {
     unsigned char header[8];
-    int rc = ReadHeader(sourcePath, offset, header);
-    if (rc != kResultSuccess) return rc;
-    if (!ProbeDocument(sourcePath, header)) return kResultNotHandled;
+    Outcome read = ReadHeader(sourcePath, offset, header);
+    if (read != Outcome::kDone) return read;
+    if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
     HLOCAL built = nullptr;
-    rc = BuildListing(sourcePath, &built, origin);
-    if (rc != kResultSuccess) return rc;
+    int rc = BuildListing(sourcePath, &built);
+    if (rc != kResultSuccess) return OutcomeOf(rc);
     *listing = static_cast<ArchiveEntryW*>(built);
-    return kResultSuccess;
+    return Outcome::kDone;
+}
+
+// Delivers from a listing made for this request, before it goes into the
+// cache: once there, another thread may evict and free it at any moment.
+Outcome DeliverNew(const ArchiveEntryW* listing, const ListingWanted& wanted) {
+    if (wanted.listingCopy) {
+        *wanted.listingCopy = CopyListing(listing);
+        return *wanted.listingCopy ? Outcome::kDone : Outcome::kOutOfMemory;
+    }
+    return FindMember(listing, wanted.entry) ? Outcome::kDone : Outcome::kNotServed;
+}
+
+Outcome FromCache(CacheLookup lookup) {
+    switch (lookup) {
+    case kCacheHit:
+        return Outcome::kDone;
+    case kCacheCopyFailed:
+        return Outcome::kOutOfMemory;
+    default:  // kCachedWithoutMember
+        return Outcome::kNotHandled;
+    }
 }
 
 }  // namespace
 
 // A path the narrow entry points could not widen arrives as null: no file has that name.
-//
-// All reading of a new listing happens before it goes into the cache: once
-// there, another thread may evict and free it at any moment.
-int FetchListing(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy) {
-    if (!sourcePath) return kResultReadError;
-    int cached = TheListingCache().FindListing(sourcePath, listingCopy);
-    if (cached != kNotCached) return cached;
+Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted) {
+    if (!sourcePath) return Outcome::kReadError;
+    CacheLookup cached = wanted.listingCopy ? TheListingCache().FindListing(sourcePath, wanted.listingCopy)
+                                            : TheListingCache().FindEntry(sourcePath, wanted.entry);
+    if (cached != kNotCached) return FromCache(cached);
 
     ArchiveEntryW* listing = nullptr;
-    ListingOrigin origin;
-    int rc = BuildChecked(sourcePath, offset, &listing, &origin);
-    if (rc != kResultSuccess) return rc;
-    *listingCopy = CopyListing(listing);
-    TheListingCache().Insert(sourcePath, listing, origin);
-    return *listingCopy ? kResultSuccess : kResultOutOfMemory;
+    Outcome built = BuildChecked(sourcePath, offset, &listing);
+    if (built != Outcome::kDone) return built;
+    Outcome delivered = DeliverNew(listing, wanted);
+    TheListingCache().Insert(sourcePath, listing);
+    return delivered;
 }
 
-int FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy, ArchiveEntryW* entry) {
-    if (!sourcePath) return kNotCached;
+bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
+    if (!sourcePath) return false;
     UserSettings settings = CurrentUserSettings();
-    if (!settings.fast) return kNotCached;
-    if (!TheListingCache().MayKeepOnly(sourcePath)) return kNotCached;
+    if (!settings.fast) return false;
     // What a new listing would look at first: the header at offset. A
     // failure is left to the new listing, which meets it again. The same
     // handle tells the file's identity.
     unsigned char header[8];
     win::UniqueFile source;
-    if (ReadHeaderFrom(sourcePath, offset, header, &source) != kResultSuccess || !HasPdfHeader(header))
-        return kNotCached;
-    ListingOrigin origin;
-    if (!KeptOrigin(sourcePath, source.get(), settings.dpi, &origin)) return kNotCached;
+    if (ReadHeader(sourcePath, offset, header, &source) != Outcome::kDone || !HasPdfHeader(header)) return false;
+    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, source.get(), settings.dpi));
+    if (!listing) return false;
     source.reset();
-    return TheListingCache().KeepOnly(sourcePath, origin, listingCopy, entry);
-}
-
-int FetchEntry(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry) {
-    if (!sourcePath) return kResultReadError;
-    int cached = TheListingCache().FindEntry(sourcePath, entry);
-    if (cached != kNotCached) return cached;
-
-    ArchiveEntryW* listing = nullptr;
-    ListingOrigin origin;
-    int rc = BuildChecked(sourcePath, offset, &listing, &origin);
-    if (rc != kResultSuccess) return rc;
-    bool found = FindMember(listing, entry);
-    TheListingCache().Insert(sourcePath, listing, origin);
-    return found ? kResultSuccess : kResultNotServed;
+    // The cache as Clear and the insertion of a new listing leave it.
+    TheListingCache().Clear();
+    *outcome = DeliverNew(listing, wanted);
+    TheListingCache().Insert(sourcePath, listing);
+    return true;
 }

@@ -1,28 +1,36 @@
-// The one road from the entry points to a member list or a member record:
+// The one road from the requests to a member list or a member record:
 // answered from the cache, or built after the header check and the probe.
 #pragma once
 #include <windows.h>
 #include <cstdint>
+
+#include "archive/outcome.h"
 #include "interface/archive_entry.h"
 
-// A copy of the whole listing of sourcePath at *listingCopy (fixed local
-// memory that belongs to the caller): 0; 4 with null there when there is no
-// memory for the copy; else 2 or 6 with *listingCopy untouched. The 8 header
-// bytes are read at offset.
-int FetchListing(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy);
+// What a request wants of a listing: a copy of all of it, or one member.
+struct ListingWanted {
+    // The whole listing, as a copy in fixed local memory that belongs to the
+    // caller: on kDone stored here; on kOutOfMemory null stored here; on any
+    // other outcome untouched.
+    HLOCAL* listingCopy = nullptr;
+    // Or, when listingCopy is null, the member *entry names (its filename, or
+    // its position when the filename is empty), copied over *entry on kDone
+    // and left untouched otherwise.
+    ArchiveEntryW* entry = nullptr;
+};
 
-// The member of sourcePath that *entry names (its filename, or its position
-// when the filename is empty), copied over *entry: 0; -1 when a listing built
-// by this call has no such member, 2 when the cached one has none; 2, 4 or 6
-// when no listing could be had. On any result but 0 *entry is untouched.
-int FetchEntry(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry);
+// The listing of sourcePath delivered as wanted: from the cache (a member it
+// does not have: kNotHandled), or from a listing built now (kNotServed for a
+// member it does not have), which then goes into the cache. The 8 header
+// bytes are read at offset. kNotHandled, kOutOfMemory or kReadError when no
+// listing could be had.
+Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted);
 
 // Fast mode, for the listing and record requests, which would empty the cache
-// and build anew: when the header at offset begins a PDF, a document of the
-// source in its present state is kept, and the listing cached under exactly
-// sourcePath was built from it at the dpi now in force, a new listing would be
-// the same bytes. Then the cache keeps only that listing and answers from it
-// (ListingCache::KeepOnly: a copy of it, or the member *entry names, as from a
-// new listing). kNotCached, with nothing changed, in every other case and in
-// the ordinary mode: empty the cache and fetch as usual.
-int FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCopy, ArchiveEntryW* entry);
+// and build anew: when the header at offset begins a PDF and a document of
+// the source in its present state is kept with a listing built from exactly
+// sourcePath at the dpi now in force (its memo), a new listing would be the
+// same bytes. Then the cache is emptied, the memo delivered as wanted, as
+// from a new listing, and cached: true with *outcome set. False, with
+// nothing changed, in every other case and in the ordinary mode.
+bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted, Outcome* outcome);

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int kTaken = 1;
-constexpr DocumentWorkKind kProbe = {0, kTaken};
+constexpr DocumentWorkKind kProbe = {false, kTaken};
 }  // namespace
 
 bool HasPdfHeader(const unsigned char* header) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cache/listing_cache.h"
+#include "interface/result_codes.h"
 #include "interface/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
