@@ -6,10 +6,10 @@
 #include "pages/page_geometry.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
+#include "settings/settings_keys.h"
 
 namespace {
 
-constexpr wchar_t kUserSection[] = L"UserSetting";
 constexpr double kLetterWidth = 612, kLetterHeight = 792;  // points
 constexpr int kDpiDigits = 10;                              // 4294967295
 constexpr int kLineCapacity = 160;
@@ -134,8 +134,8 @@ DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     wchar_t dpiText[kNumberCapacity];
     wnsprintfW(dpiText, kNumberCapacity, L"%u", dpi);
     const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
-    bool written = WritePrivateProfileStringW(kUserSection, L"dpi", dpiText, path) != FALSE;
-    written = WritePrivateProfileStringW(kUserSection, L"fast", fast ? L"1" : L"0", path) != FALSE && written;
+    bool written = WritePrivateProfileStringW(kUserSection, kDpiKey, dpiText, path) != FALSE;
+    written = WritePrivateProfileStringW(kUserSection, kFastKey, fast ? L"1" : L"0", path) != FALSE && written;
     if (state.forget) {
         ForgetRememberedPasswords();
         written = written && !AnyRememberedPassword();
