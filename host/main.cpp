@@ -10,7 +10,7 @@
 #include "options.h"
 #include "paths.h"
 #include "plugin_api.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace {
 

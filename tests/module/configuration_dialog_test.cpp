@@ -12,7 +12,7 @@
 #include "host/plugin_api.h"
 #include "morvane_version.h"
 #include "pdf/kept_documents.h"
-#include "plugin/about_box.h"
+#include "settings/about_box.h"
 #include "settings/settings_dialog.h"
 #include "support/dialog_driver.h"
 #include "support/test_env.h"

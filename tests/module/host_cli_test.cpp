@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morvane_version.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 #include "support/test_env.h"
 
 namespace {
