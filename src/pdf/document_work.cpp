@@ -2,8 +2,8 @@
 
 #include "pdf/copy_access.h"
 #include "pdf/open_document.h"
+#include "interface/result_codes.h"
 #include "pdf/process_memory.h"
-#include "plugin/result_codes.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
 
@@ -35,12 +35,10 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
     ULONGLONG index = 0;
     bool indexKnown = source.ReadIndex(&index);
     if (indexKnown && (kept_ = FindKeptByIndex(sourcePath, source.identity(), index))) {
-        identity_ = KeptIdentity(kept_);
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
     if (!source.ReadIdentity()) return kind.noCopyResult;
-    identity_ = source.identity();
     if ((kept_ = FindKeptDocument(sourcePath, source.identity()))) {
         if (indexKnown) NoteKeptIndex(kept_, index);
         pageCount_ = KeptPageCount(kept_);
@@ -94,23 +92,12 @@ void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOC
     if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
 }
 
-ListingOrigin DocumentWork::Origin() const {
-    ListingOrigin origin;
-    origin.kept = kept_ != nullptr;
-    origin.identity = identity_;
-    origin.dpi = Dpi();
-    return origin;
-}
-
-bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin) {
+HLOCAL KeptListing(const wchar_t* sourcePath, HANDLE source, unsigned dpi) {
     FileIdentity identity;
-    if (!ReadFileIdentity(source, &identity)) return false;
+    if (!ReadFileIdentity(source, &identity)) return nullptr;
     DocumentLockHold lock;
-    if (!FindKeptDocument(sourcePath, identity)) return false;
-    origin->kept = true;
-    origin->identity = identity;
-    origin->dpi = dpi;
-    return true;
+    const KeptDocument* kept = FindKeptDocument(sourcePath, identity);
+    return kept ? CopyKeptListing(kept, sourcePath, dpi) : nullptr;
 }
 
 unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }

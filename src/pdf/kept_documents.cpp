@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "interface/archive_entry.h"
 #include "pdf/process_memory.h"
-#include "plugin/archive_entry.h"
 
 struct KeptDocument {
     wchar_t sourcePath[MAX_PATH] = {};
@@ -16,11 +16,9 @@ struct KeptDocument {
     ULONGLONG engineBytes = 0;  // what the engine holds for it (NoteKeptMemory)
     bool indexKnown = false;   // index: the file's 64-bit index (SourceFile::ReadIndex)
     ULONGLONG index = 0;
-    // The last listing built from this document: for this exact source path
-    // (member names come from it) at this dpi. Null when none.
+    // The last listing built from this document, and what from. Null when none.
     win::UniqueLocal listing;
-    wchar_t listingPath[MAX_PATH] = {};
-    unsigned listingDpi = 0;
+    ListingOrigin listingOrigin;
 };
 
 namespace {
@@ -101,10 +99,6 @@ bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
 
 }  // namespace
 
-bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b) {
-    return a.kept && b.kept && a.dpi == b.dpi && SameState(a.identity, b.identity);
-}
-
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity) {
     if (!g_anyKept) return nullptr;
     KeptDocument* found = nullptr;
@@ -134,7 +128,6 @@ KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& siz
     return nullptr;
 }
 
-const FileIdentity& KeptIdentity(const KeptDocument* kept) { return kept->identity; }
 
 void NoteKeptIndex(KeptDocument* kept, ULONGLONG index) {
     kept->indexKnown = true;
@@ -230,16 +223,14 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
 }
 
 HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
-    if (!kept->listing || kept->listingDpi != dpi || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
+    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, dpi)) return nullptr;
     return CopyBlock(kept->listing.get());
 }
 
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
     kept->listing.reset();
-    if (lstrlenW(sourcePath) >= MAX_PATH) return;  // cut short, it would name another file
+    if (!NoteListingOrigin(kept->identity, sourcePath, dpi, &kept->listingOrigin)) return;
     kept->listing.reset(CopyBlock(listing));
-    lstrcpynW(kept->listingPath, sourcePath, MAX_PATH);
-    kept->listingDpi = dpi;
 }
 
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,

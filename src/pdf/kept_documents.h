@@ -23,16 +23,6 @@
 constexpr int kKeptDocuments = 16;
 constexpr ULONGLONG kKeptBytes = 2ull << 30;
 
-// What a listing was built from in fast mode: a kept document of the source in
-// this state, at this dpi. A listing with no origin (built any other way) is
-// never handed out again in place of a new one.
-struct ListingOrigin {
-    bool kept = false;
-    FileIdentity identity;
-    unsigned dpi = 0;
-};
-bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b);
-
 // The kept document of this file in this state, or null. A document kept for
 // the same file or the same path in another state is closed and its copy deleted.
 struct KeptDocument;
@@ -42,7 +32,6 @@ KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& id
 // nothing is closed. A file rewritten, replaced or another file at the path
 // differs in one of them; a miss goes to FindKeptDocument with the whole identity.
 KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index);
-const FileIdentity& KeptIdentity(const KeptDocument* kept);
 void NoteKeptIndex(KeptDocument* kept, ULONGLONG index);
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
@@ -78,13 +67,13 @@ void MakeRoomForDocument();
 // the document is not to be kept.
 bool MakeRoomToKeep(const WorkingCopy& copy);
 
-// The listing built last from this kept document for exactly this source path
-// (compared letter for letter: the member names are made from it) at this
-// dpi, as a new block of fixed local memory that the caller owns; null when
-// there is none or no memory for the copy. A listing depends on nothing else
-// once the document is known to be the same file in the same state.
+// The kept document's listing memo: the one listing kept for reuse, the last
+// one built from it. A copy of it, as a new block of fixed local memory that
+// the caller owns, when it was built from exactly this source path at this
+// dpi (SameListingOrigin); null when not, or no memory for the copy.
 HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi);
-// Keeps a copy of listing (left the caller's) in place of the one before.
+// Keeps a copy of listing (left the caller's), built now from sourcePath at
+// dpi, in place of the one before.
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
 
 // Keeps an open document that the engine reads through copy. The store owns

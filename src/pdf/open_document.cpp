@@ -46,7 +46,7 @@ FPDF_DOCUMENT Opened(FPDF_DOCUMENT document, const Password& password) {
     return document;
 }
 
-FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHold* lock) {
+FPDF_DOCUMENT Open(const EngineSource& source, bool promptAllowed, DocumentLockHold* lock) {
     StartEngine();
     if (FPDF_DOCUMENT document = Load(source, nullptr)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
@@ -101,7 +101,7 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
 
 }  // namespace
 
-FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock,
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, bool promptAllowed, DocumentLockHold* lock,
                            const wchar_t* documentName) {
     if (!copyPath) return nullptr;
     char path[kEnginePathCapacity];
@@ -109,7 +109,7 @@ FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentL
     return Open({path, nullptr, documentName}, promptAllowed, lock);
 }
 
-FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock,
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, bool promptAllowed, DocumentLockHold* lock,
                                const wchar_t* documentName) {
     return Open({nullptr, access, documentName}, promptAllowed, lock);
 }

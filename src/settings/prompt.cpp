@@ -2,7 +2,7 @@
 
 #include <shlwapi.h>
 
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
 #include "win/handles.h"
