@@ -2,7 +2,8 @@
 
 #include "pdf/copy_access.h"
 #include "pdf/open_document.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
+#include "pdf/process_memory.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
 
@@ -21,6 +22,10 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     fast_ = settings.fast;
     fastDpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
+    if (fast_) {
+        CloseKeptWhileMemoryShort();
+        committedBefore_ = CommittedBytes();
+    }
     RemoveLeftovers();
 
     SourceFile source;
@@ -40,18 +45,17 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
     ULONGLONG index = 0;
     bool indexKnown = source.ReadIndex(&index);
     if (indexKnown && (kept_ = FindKeptByIndex(sourcePath, source.identity(), index))) {
-        identity_ = KeptIdentity(kept_);
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
     if (!source.ReadIdentity()) return kind.noCopyResult;
-    identity_ = source.identity();
     if ((kept_ = FindKeptDocument(sourcePath, source.identity()))) {
         if (indexKnown) NoteKeptIndex(kept_, index);
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
     MakeRoomForDocument();
+    GiveMemoryWayTo(source.identity().size);
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
     source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
@@ -65,6 +69,13 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
                          static_cast<ScopedDocument&&>(document_), pageCount_);
     if (indexKnown) NoteKeptIndex(kept_, index);
     return kResultSuccess;
+}
+
+DocumentWork::~DocumentWork() {
+    if (!kept_ || !committedBefore_) return;
+    const ULONGLONG after = CommittedBytes();
+    if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_ - handedOut_));
+    KeepWithinMemory(kept_);
 }
 
 int DocumentWork::Opened() {
@@ -92,22 +103,12 @@ void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOC
     if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
 }
 
-ListingOrigin DocumentWork::Origin() const {
-    ListingOrigin origin;
-    origin.kept = kept_ != nullptr;
-    origin.identity = identity_;
-    origin.dpi = Dpi();
-    return origin;
-}
-
-bool KeptOrigin(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi, ListingOrigin* origin) {
+HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi) {
     DocumentLockHold lock;
-    if (!FindKeptDocument(sourcePath, identity)) return false;  // the new listing's work sweeps
+    const KeptDocument* kept = FindKeptDocument(sourcePath, identity);
+    if (!kept) return nullptr;  // the new listing's work sweeps
     RemoveLeftovers();
-    origin->kept = true;
-    origin->identity = identity;
-    origin->dpi = dpi;
-    return true;
+    return CopyKeptListing(kept, sourcePath, dpi);
 }
 
 unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }

@@ -225,9 +225,10 @@ TEST_P(SharedCopies, TwoHostsAmongLeftoversEachGetTheirOwnDocument) {
     for (int i = 0; i < 99; ++i) EXPECT_EQ(ReadShared(CopyPath(shared_, i)), "left behind") << i;
 }
 
-// A live process holds names (96 in fast mode, where four documents are kept
-// besides; all 100 in the ordinary mode): every request still succeeds under
-// another name, and the held copies are neither overwritten nor deleted.
+// A live process holds names (96 in fast mode, leaving four of the first
+// hundred to the documents kept; all 100 in the ordinary mode): every request
+// still succeeds under another name, and the held copies are neither
+// overwritten nor deleted.
 TEST_P(SharedCopies, NamesHeldByALiveProcessAreNeitherTakenNorTouched) {
     const bool fast = GetParam()[0] == L'1';
     const int heldNames = fast ? 96 : 100;
@@ -237,7 +238,7 @@ TEST_P(SharedCopies, NamesHeldByALiveProcessAreNeitherTakenNorTouched) {
         PluginApi api;
         ASSERT_TRUE(testenv::LoadPrivateModule(api, Settings()));
         UseTemp(shared_);
-        // More documents than fast mode keeps, each listed and one page taken.
+        // More documents than there are free names below 100, each listed and one page taken.
         const wchar_t* docs[] = {L"three_pages.pdf", L"a4_one_page.pdf", L"pages_mixed.pdf",
                                  L"sizes.pdf",       L"one_page.pdf",    L"pages_corners.pdf"};
         for (int round = 0; round < 2; ++round)
