@@ -31,7 +31,7 @@
 #include "private_plugin.h"
 #include "request_counts.h"
 #include "targets.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace {
 
