@@ -54,6 +54,7 @@ Outcome ExtractMember(const wchar_t* sourcePath, LONG_PTR len, wchar_t* dest, bo
     member.position = static_cast<ArchiveSize>(len);
     ListingWanted wanted;
     wanted.entry = &member;
+    wanted.oneRecordWillDo = true;  // the listing is not handed out: the member alone will do
     Outcome fetched = FetchListing(sourcePath, 0, wanted);
     if (fetched != Outcome::kDone) return fetched;
     if (toMemory) return OutcomeOf(RenderPageImage(sourcePath, member.position, reinterpret_cast<HLOCAL*>(dest)));

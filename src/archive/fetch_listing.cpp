@@ -43,6 +43,29 @@ Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW**
     return Outcome::kDone;
 }
 
+// Fast mode, a member by its position that is not cached: the header check
+// and the probe as for a new listing, then only that member's record
+// (BuildMemberRecord). The header of a kept document is read from its copy.
+// Nothing goes into the cache: a listing request builds or finds the whole
+// listing as it would have without this one.
+Outcome RecordChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry) {
+    unsigned char header[8];
+    Outcome read = Outcome::kDone;
+    switch (ReadKeptHeader(sourcePath, offset, header)) {
+    case KeptHeader::kRead:
+        break;
+    case KeptHeader::kShort:
+        read = Outcome::kNotHandled;
+        break;
+    case KeptHeader::kNotKept:
+        read = ReadHeader(sourcePath, offset, header);
+        break;
+    }
+    if (read != Outcome::kDone) return read;
+    if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
+    return OutcomeOf(BuildMemberRecord(sourcePath, entry));
+}
+
 // Delivers from a listing made for this request, before it goes into the
 // cache: once there, another thread may evict and free it at any moment.
 Outcome DeliverNew(const ArchiveEntryW* listing, const ListingWanted& wanted) {
@@ -72,6 +95,9 @@ Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWa
     CacheLookup cached = wanted.listingCopy ? TheListingCache().FindListing(sourcePath, wanted.listingCopy)
                                             : TheListingCache().FindEntry(sourcePath, wanted.entry);
     if (cached != kNotCached) return FromCache(cached);
+    if (wanted.oneRecordWillDo && !wanted.listingCopy && wanted.entry->filename[0] == L'\0' &&
+        CurrentUserSettings().fast)
+        return RecordChecked(sourcePath, offset, wanted.entry);
 
     ArchiveEntryW* listing = nullptr;
     Outcome built = BuildChecked(sourcePath, offset, &listing);
@@ -85,17 +111,10 @@ bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWan
     if (!sourcePath) return false;
     UserSettings settings = CurrentUserSettings();
     if (!settings.fast) return false;
-    // What a new listing would look at first: the header at offset. A
-    // failure is left to the new listing, which meets it again. The same
-    // handle tells the file's identity, and is closed before the wait for the
-    // document lock: nothing holds the user's file while another request works.
-    unsigned char header[8];
-    win::UniqueFile source;
-    if (ReadHeader(sourcePath, offset, header, &source) != Outcome::kDone || !HasPdfHeader(header)) return false;
-    FileIdentity identity;
-    if (!ReadFileIdentity(source.get(), &identity)) return false;
-    source.reset();
-    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, identity, settings.dpi));
+    // What a new listing would look at first, the header at offset, is read
+    // from the kept document's copy: the user's file is not opened. A header
+    // that is not there or not a PDF's is left to the new listing.
+    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, offset, settings.dpi));
     if (!listing) return false;
     // The cache as Clear and the insertion of a new listing leave it.
     TheListingCache().Clear();

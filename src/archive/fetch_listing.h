@@ -17,6 +17,11 @@ struct ListingWanted {
     // its position when the filename is empty), copied over *entry on kDone
     // and left untouched otherwise.
     ArchiveEntryW* entry = nullptr;
+    // Fast mode, a member by its position (an empty filename): when nothing is
+    // cached under the path, only its record is built, not the whole listing,
+    // and nothing goes into the cache. The same outcome and record as from a
+    // new listing.
+    bool oneRecordWillDo = false;
 };
 
 // The listing of sourcePath delivered as wanted: from the cache (a member it

@@ -52,6 +52,22 @@ void MeasurePointsUnloaded(FPDF_DOCUMENT document, int index, double* width, dou
 
 constexpr DocumentWorkKind kListing = {true, kResultReadError};
 
+// The record of page i as every listing has it.
+void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength, int i, unsigned dpi,
+                int64_t timestamp, ArchiveEntryW* record) {
+    memcpy(record->method, "pdf", 3);
+    record->position = static_cast<ArchiveSize>(i);
+    double width = 0;
+    double height = 0;
+    (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.document(), i, &width, &height);
+    // At most 2^31 - 1 (page_geometry.h): it fits the 32-bit field of a 32-bit host.
+    record->filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, dpi)));
+    record->compsize = record->filesize;
+    record->timestamp = static_cast<ArchiveTime>(timestamp);  // in the 32-bit range (timestamp.h)
+    FormatMemberName(stem, stemLength, i, record->filename);
+    // path, crc and the reserved bytes stay zero; so does the terminator after the last page.
+}
+
 }  // namespace
 
 int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
@@ -82,23 +98,26 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(sourcePath, &stemLength);
     auto* records = block.as<ArchiveEntryW>();
-    for (int i = 0; i < count; ++i) {
-        ArchiveEntryW& record = records[i];
-        memcpy(record.method, "pdf", 3);
-        record.position = static_cast<ArchiveSize>(i);
-        double width = 0;
-        double height = 0;
-        (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.document(), i, &width, &height);
-        // At most 2^31 - 1 (page_geometry.h): it fits the 32-bit field of a 32-bit host.
-        record.filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, dpi)));
-        record.compsize = record.filesize;
-        record.timestamp = static_cast<ArchiveTime>(timestamp);  // in the 32-bit range (timestamp.h)
-        FormatMemberName(stem, stemLength, i, record.filename);
-        // path, crc and the reserved bytes stay zero; so does the terminator after the last page.
-    }
+    for (int i = 0; i < count; ++i) FillRecord(work, stem, stemLength, i, dpi, timestamp, &records[i]);
 
     work.RememberListing(sourcePath, dpi, block.get());
     work.HandOut(LocalSize(block.get()));
     *listing = block.release();
+    return kResultSuccess;
+}
+
+int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry) {
+    DocumentWork work;
+    int rc = work.Begin(sourcePath, kListing);
+    if (rc != kResultSuccess) return rc;
+    const uint64_t position = static_cast<uint64_t>(entry->position);
+    if (position >= static_cast<uint64_t>(work.pageCount())) return kResultNotServed;  // as from a new listing
+    int64_t timestamp = 0;
+    if (!ReadListingTime(work, &timestamp)) return kResultReadError;
+    size_t stemLength = 0;
+    const wchar_t* stem = MemberStem(sourcePath, &stemLength);
+    ArchiveEntryW record{};
+    FillRecord(work, stem, stemLength, static_cast<int>(position), work.Dpi(), timestamp, &record);
+    *entry = record;
     return kResultSuccess;
 }

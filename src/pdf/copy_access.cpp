@@ -1,17 +1,15 @@
 #include "pdf/copy_access.h"
 
+#include "pdf/native_file.h"
+
 namespace {
 
-// A seek and a plain read: under Wine a read that carries its offset costs
-// about 80 us, thirty times a seek and a read. The engine reads only under the
-// document lock, so nothing moves the file pointer between the two.
+// A read that carries its offset (ReadAt): under Wine a ReadFile with an
+// OVERLAPPED offset costs a request to the server, about 80 us, where this
+// costs a microsecond.
 int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
-    HANDLE copy = static_cast<HANDLE>(param);
-    LARGE_INTEGER at;
-    at.QuadPart = position;
     DWORD got = 0;
-    if (!SetFilePointerEx(copy, at, nullptr, FILE_BEGIN)) return 0;
-    return ReadFile(copy, buffer, size, &got, nullptr) && got == size ? 1 : 0;
+    return ReadAt(static_cast<HANDLE>(param), buffer, size, position, &got) && got == size ? 1 : 0;
 }
 
 }  // namespace

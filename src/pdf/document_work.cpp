@@ -1,38 +1,45 @@
 #include "pdf/document_work.h"
 
-#include "pdf/copy_access.h"
-#include "pdf/open_document.h"
 #include "interface/result_codes.h"
+#include "pdf/copy_access.h"
+#include "pdf/native_file.h"
+#include "pdf/open_document.h"
+#include "pdf/probe.h"
 #include "pdf/process_memory.h"
-#include "settings/settings.h"
 #include "settings/settings_snapshot.h"
-
-namespace {
-
-// Under the document lock: what processes now gone left in the working folder.
-void RemoveLeftovers() {
-    wchar_t folder[kPathCapacity];
-    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
-}
-
-}  // namespace
 
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
-    fastDpi_ = settings.dpi;
+    dpi_ = settings.dpi;
     if (!fast_) CloseKeptDocuments();
     if (fast_) {
         CloseKeptWhileMemoryShort();
         committedBefore_ = CommittedBytes();
+        // A kept document's page: known by what its file's path tells, with
+        // no file-system object opened.
+        FileIdentity state;
+        if (ReadStateByPath(sourcePath, &state) && (kept_ = FindKeptByPath(sourcePath, state))) {
+            SweepLeftovers(IsKeptCopy, Sweep::kWhenDue);
+            pageCount_ = KeptPageCount(kept_);
+            return kResultSuccess;
+        }
     }
-    RemoveLeftovers();
 
     SourceFile source;
-    // Only fast mode needs to know the file again at the next request; it
-    // reads the file's whole identity only when no kept document is the file.
-    if (!source.Open(sourcePath, SourceFile::kSizeAndTimes)) return kind.noCopyResult;
-    if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
+    const bool opened = source.Open(sourcePath);
+    // Only fast mode needs to know the file again at the next request, and it
+    // may be kept under another spelling of its path.
+    const bool keep = fast_ && opened && FitsFileAccess(source.identity().size);
+    const bool known = keep && source.ReadIdentity();
+    if (known) kept_ = FindKeptDocument(sourcePath, source.identity());
+    SweepLeftovers(IsKeptCopy, known && !kept_ ? Sweep::kBeforeNewCopy : Sweep::kWhenDue);
+    if (!opened) return kind.noCopyResult;
+    if (kept_) {
+        pageCount_ = KeptPageCount(kept_);
+        return kResultSuccess;
+    }
+    if (keep) return known ? BeginKept(sourcePath, source, kind) : kind.noCopyResult;
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
     source.Close();  // not held while the prompt waits for the user
@@ -42,18 +49,6 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
 }
 
 int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind) {
-    ULONGLONG index = 0;
-    bool indexKnown = source.ReadIndex(&index);
-    if (indexKnown && (kept_ = FindKeptByIndex(sourcePath, source.identity(), index))) {
-        pageCount_ = KeptPageCount(kept_);
-        return kResultSuccess;
-    }
-    if (!source.ReadIdentity()) return kind.noCopyResult;
-    if ((kept_ = FindKeptDocument(sourcePath, source.identity()))) {
-        if (indexKnown) NoteKeptIndex(kept_, index);
-        pageCount_ = KeptPageCount(kept_);
-        return kResultSuccess;
-    }
     MakeRoomForDocument();
     GiveMemoryWayTo(source.identity().size);
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
@@ -67,7 +62,6 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
     if (!MakeRoomToKeep(copy_)) return kResultSuccess;
     kept_ = KeepDocument(sourcePath, source.identity(), static_cast<WorkingCopy&&>(copy_),
                          static_cast<ScopedDocument&&>(document_), pageCount_);
-    if (indexKnown) NoteKeptIndex(kept_, index);
     return kResultSuccess;
 }
 
@@ -103,12 +97,41 @@ void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOC
     if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
 }
 
-HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi) {
+namespace {
+
+// Under the document lock: the kept document of exactly sourcePath, its file
+// unchanged by what the path tells, and its header at offset from its copy.
+const KeptDocument* FindKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8],
+                                   KeptHeader* found) {
+    *found = KeptHeader::kNotKept;
+    FileIdentity state;
+    if (!sourcePath || !ReadStateByPath(sourcePath, &state)) return nullptr;
+    const KeptDocument* kept = FindKeptByPath(sourcePath, state);
+    if (!kept) return nullptr;
+    DWORD got = 0;
+    if (!ReadAt(KeptCopy(kept).handle(), header, sizeof header, offset, &got)) return nullptr;
+    *found = got < sizeof header ? KeptHeader::kShort : KeptHeader::kRead;
+    return kept;
+}
+
+}  // namespace
+
+KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]) {
     DocumentLockHold lock;
-    const KeptDocument* kept = FindKeptDocument(sourcePath, identity);
-    if (!kept) return nullptr;  // the new listing's work sweeps
-    RemoveLeftovers();
+    KeptHeader found;
+    FindKeptHeader(sourcePath, offset, header, &found);
+    return found;
+}
+
+HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi) {
+    DocumentLockHold lock;
+    unsigned char header[8];
+    KeptHeader found;
+    const KeptDocument* kept = FindKeptHeader(sourcePath, offset, header, &found);
+    // Not kept, or a header the new listing's work judges: that work sweeps.
+    if (found != KeptHeader::kRead || !HasPdfHeader(header)) return nullptr;
+    SweepLeftovers(IsKeptCopy, Sweep::kWhenDue);
     return CopyKeptListing(kept, sourcePath, dpi);
 }
 
-unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }
+unsigned DocumentWork::Dpi() const { return dpi_; }

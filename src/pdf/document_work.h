@@ -10,6 +10,8 @@
 // source of 4 GiB or more, which the engine's read callback cannot address,
 // goes the ordinary way, decided before anything is copied.
 #pragma once
+#include <cstdint>
+
 #include "pdf/document_lock.h"
 #include "pdf/kept_documents.h"
 #include "pdf/pdfium.h"
@@ -48,8 +50,8 @@ public:
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
     bool fast() const { return fast_; }
-    // The dpi setting for this piece of work: in fast mode as it was read
-    // together with the mode, otherwise read now.
+    // The dpi setting for this piece of work, as it was read together with
+    // the mode.
     unsigned Dpi() const;
     // Fast mode, the document kept: the listing built from it before for
     // this source path at this dpi (a new block the caller owns), else null.
@@ -73,16 +75,23 @@ private:
     int pageCount_ = 0;
     unsigned long openError_ = 0;
     bool fast_ = false;
-    unsigned fastDpi_ = 0;
+    unsigned dpi_ = 0;
     ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
     ULONGLONG handedOut_ = 0;
 };
 
-// Fast mode: the listing memo of the kept document of the file in the state
-// identity tells (read from a handle of it that is closed by now), when it
-// was built from exactly sourcePath at dpi (CopyKeptListing): a new block the
-// caller owns, the same bytes as a listing built now. Null when there is no
-// such document or memo (then the document would be opened anew, with all
-// that may come of it, the password prompt included). Takes the document
-// lock, and under it removes the copies that processes now gone left behind.
-HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi);
+// Fast mode, for requests a kept document answers without the user's file
+// being opened. Under the document lock, the kept document kept from exactly
+// sourcePath whose file's path tells the size and times it was kept with
+// (FindKeptByPath): its 8 bytes at offset, read from its copy, which holds the
+// same bytes.
+enum class KeptHeader { kNotKept, kShort, kRead };  // kShort: fewer than 8 bytes stand there
+KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]);
+
+// Fast mode: the listing memo of that kept document, when its header at
+// offset begins a PDF and the memo was built from exactly sourcePath at dpi
+// (CopyKeptListing): a new block the caller owns, the same bytes as a listing
+// built now. Null when there is no such document or memo (then the document
+// would be opened anew, with all that may come of it, the password prompt
+// included). Sweeps the working folder when due (SweepLeftovers).
+HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "interface/archive_entry.h"
+#include "pdf/native_file.h"
 #include "pdf/process_memory.h"
 
 struct KeptDocument {
@@ -14,8 +15,6 @@ struct KeptDocument {
     int pageCount = 0;
     ULONGLONG lastUse = 0;
     ULONGLONG engineBytes = 0;  // what the engine holds for it (NoteKeptMemory)
-    bool indexKnown = false;   // index: the file's 64-bit index (SourceFile::ReadIndex)
-    ULONGLONG index = 0;
     // The last listing built from this document, and what from. Null when none.
     win::UniqueLocal listing;
     ListingOrigin listingOrigin;
@@ -61,7 +60,7 @@ KeptDocument* LeastRecentlyUsed() {
     return place;
 }
 
-// FILE_FS_FULL_SIZE_INFORMATION, and its query on an open handle.
+// FILE_FS_FULL_SIZE_INFORMATION.
 struct VolumeFullSize {
     LARGE_INTEGER totalUnits;
     LARGE_INTEGER callerAvailableUnits;
@@ -71,23 +70,13 @@ struct VolumeFullSize {
 };
 static_assert(sizeof(VolumeFullSize) == 32, "FILE_FS_FULL_SIZE_INFORMATION");
 static_assert(offsetof(VolumeFullSize, sectorsPerUnit) == 24, "FILE_FS_FULL_SIZE_INFORMATION");
-constexpr int kFileFsFullSizeInformation = 7;
-struct IoStatus {
-    ULONG_PTR status;  // NTSTATUS or a pointer, in one pointer-sized field
-    ULONG_PTR information;
-};
-static_assert(sizeof(IoStatus) == 2 * sizeof(void*), "IO_STATUS_BLOCK");
-typedef LONG(NTAPI* QueryVolumeFn)(HANDLE file, IoStatus* status, void* out, ULONG length, int infoClass);
 
 // The bytes free to this user on the volume of the copy. The query on the
 // copy's own handle costs a few microseconds; GetDiskFreeSpaceExW, which
 // opens the folder, about 0.25 ms under Wine, and serves when it fails.
 bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
-    const auto query = reinterpret_cast<QueryVolumeFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryVolumeInformationFile")));
     VolumeFullSize size = {};
-    IoStatus status = {};
-    if (query && query(copy.handle(), &status, &size, sizeof size, kFileFsFullSizeInformation) >= 0) {
+    if (QueryVolume(copy.handle(), kFileFsFullSizeInformation, &size, sizeof size)) {
         *free = static_cast<ULONGLONG>(size.callerAvailableUnits.QuadPart) * size.sectorsPerUnit * size.bytesPerSector;
         return true;
     }
@@ -114,24 +103,15 @@ KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& id
     return found;
 }
 
-KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index) {
+KeptDocument* FindKeptByPath(const wchar_t* sourcePath, const FileIdentity& state) {
     if (!g_anyKept) return nullptr;
     for (KeptDocument& kept : g_table.places) {
-        if (!kept.document || !kept.indexKnown || kept.index != index) continue;
-        const FileIdentity& id = kept.identity;
-        if (id.size != sizeAndTimes.size || CompareFileTime(&id.lastWrite, &sizeAndTimes.lastWrite) != 0 ||
-            id.changeTime != sizeAndTimes.changeTime || lstrcmpW(kept.sourcePath, sourcePath) != 0)
+        if (!kept.document || !SameSizeAndTimes(kept.identity, state) || lstrcmpW(kept.sourcePath, sourcePath) != 0)
             continue;
         kept.lastUse = ++g_uses;
         return &kept;
     }
     return nullptr;
-}
-
-
-void NoteKeptIndex(KeptDocument* kept, ULONGLONG index) {
-    kept->indexKnown = true;
-    kept->index = index;
 }
 
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document.get(); }
@@ -247,7 +227,6 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identi
     place->document = static_cast<ScopedDocument&&>(document);
     place->pageCount = pageCount;
     place->lastUse = ++g_uses;
-    place->indexKnown = false;
     g_anyKept = true;
     return place;
 }

@@ -4,8 +4,9 @@
 // through the copy's delete-on-close handle, so the system deletes the copy
 // when the handle closes, also when the host exits without unloading the
 // module or crashes. A kept document is known by its file's identity read from
-// the source's own handle: any write to the source, or another file at the
-// same path, opens the document afresh.
+// the source's own handle when it was opened, and found again by its path and
+// what the path tells of the file (FindKeptByPath): any write to the source,
+// or another file at the same path, opens the document afresh.
 //
 // Everything here runs under the document lock, except CloseKeptDocuments at
 // unload, when no request can be running.
@@ -27,12 +28,13 @@ constexpr ULONGLONG kKeptBytes = 2ull << 30;
 // the same file or the same path in another state is closed and its copy deleted.
 struct KeptDocument;
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity);
-// The kept document from exactly this path whose file has this index on its
-// volume (SourceFile::ReadIndex) and this size and these times, or null;
-// nothing is closed. A file rewritten, replaced or another file at the path
-// differs in one of them; a miss goes to FindKeptDocument with the whole identity.
-KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index);
-void NoteKeptIndex(KeptDocument* kept, ULONGLONG index);
+// The kept document kept from exactly this path (letter for letter) whose
+// file had the size, last-write time and change time that state holds
+// (ReadStateByPath), or null; nothing is closed. A file rewritten in place,
+// renamed over, copied over or made again at the path differs at least in its
+// change time, also with its size and last-write time put back; a miss goes
+// to FindKeptDocument with the identity read from the file's handle.
+KeptDocument* FindKeptByPath(const wchar_t* sourcePath, const FileIdentity& state);
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 const WorkingCopy& KeptCopy(const KeptDocument* kept);

@@ -1,96 +1,135 @@
 #include "pdf/source_file.h"
 
-#include <cstring>
+#include "pdf/native_file.h"
 
-bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index && a.indexHigh == b.indexHigh; }
+bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
 
-bool SameState(const FileIdentity& a, const FileIdentity& b) {
-    return SameFile(a, b) && a.size == b.size && CompareFileTime(&a.lastWrite, &b.lastWrite) == 0 &&
-           a.changeTime == b.changeTime;
+bool SameSizeAndTimes(const FileIdentity& a, const FileIdentity& b) {
+    return a.size == b.size && CompareFileTime(&a.lastWrite, &b.lastWrite) == 0 && a.changeTime == b.changeTime;
 }
+
+bool SameState(const FileIdentity& a, const FileIdentity& b) { return SameFile(a, b) && SameSizeAndTimes(a, b); }
 
 namespace {
 
-// FileIdInfo (from Windows 8; this module builds for 7): the volume and the
-// file's 128-bit id in one query, which does not ask the volume itself.
-constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
-struct FileIdRecord {  // FILE_ID_INFO
-    ULONGLONG volumeSerialNumber;
-    unsigned char fileId[16];
-};
-static_assert(sizeof(FileIdRecord) == 24, "FILE_ID_INFO layout");
+FILETIME AsFileTime(LONGLONG time) {
+    FILETIME t;
+    t.dwLowDateTime = static_cast<DWORD>(time);
+    t.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(time) >> 32);
+    return t;
+}
 
-bool ReadFileId(HANDLE file, FileIdentity* identity) {
-    FileIdRecord id;
-    if (GetFileInformationByHandleEx(file, kFileIdInfo, &id, sizeof id)) {
-        ULONGLONG low = 0;
-        ULONGLONG high = 0;
-        memcpy(&low, id.fileId, 8);
-        memcpy(&high, id.fileId + 8, 8);
-        identity->volume = id.volumeSerialNumber;
-        identity->index = low;
-        identity->indexHigh = high;
+// The drive root of path as a key: "C:" for a drive letter, "\\server\share"
+// for a share (the "\\?\" forms alike), after the path is made full. False
+// when it has neither.
+bool RootOf(const wchar_t* path, wchar_t (&root)[MAX_PATH]) {
+    wchar_t full[MAX_PATH];
+    DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const wchar_t* p = full;
+    bool share = false;
+    if (CompareStringOrdinal(p, 8, L"\\\\?\\UNC\\", 8, TRUE) == CSTR_EQUAL) {
+        p += 8;
+        share = true;
+    } else if (CompareStringOrdinal(p, 4, L"\\\\?\\", 4, FALSE) == CSTR_EQUAL) {
+        p += 4;
+    } else if (p[0] == L'\\' && p[1] == L'\\') {
+        p += 2;
+        share = true;
+    }
+    if (!share) {
+        if (!p[0] || p[1] != L':') return false;
+        lstrcpynW(root, p, 3);
         return true;
     }
-    BY_HANDLE_FILE_INFORMATION info;  // Windows 7
-    if (!GetFileInformationByHandle(file, &info)) return false;
-    identity->volume = info.dwVolumeSerialNumber;
-    identity->index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity->indexHigh = 0;
+    // server, a backslash, share
+    const wchar_t* end = p;
+    int separators = 0;
+    while (*end && !(*end == L'\\' && ++separators == 2)) ++end;
+    const int kept = static_cast<int>(end - p);
+    if (kept == 0 || kept + 3 > MAX_PATH) return false;
+    lstrcpyW(root, L"\\\\");
+    lstrcpynW(root + 2, p, kept + 1);
     return true;
 }
 
-// Size and times, and with withId the file's id too.
-bool ReadState(HANDLE file, bool withId, FileIdentity* identity) {
-    FILE_BASIC_INFO basic;
-    LARGE_INTEGER size;
-    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
-        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file, &size) ||
-        (withId && !ReadFileId(file, identity)))
-        return false;
-    identity->size = static_cast<ULONGLONG>(size.QuadPart);
-    identity->lastWrite.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
-    identity->lastWrite.dwHighDateTime = static_cast<DWORD>(static_cast<ULONGLONG>(basic.LastWriteTime.QuadPart) >> 32);
-    identity->changeTime = basic.ChangeTime.QuadPart;
-    return true;
-}
-
-}  // namespace
-
-bool ReadFileIdentity(HANDLE file, FileIdentity* identity) { return ReadState(file, true, identity); }
-
-bool SourceFile::ReadIdentity() { return file_.valid() && ReadFileId(file_.get(), &identity_); }
-
-namespace {
-struct IoStatus {
-    ULONG_PTR status;  // NTSTATUS or a pointer, in one pointer-sized field
-    ULONG_PTR information;
+// The serial numbers of the volumes at the drive roots met so far, as the
+// first file opened under each told it. Under Wine each query of the serial
+// goes to the mount manager, another process (about 16 server requests,
+// 0.8 ms), and on a drive such as Z: it fails and every file there has serial
+// 0 anyway; so it is asked once per root, not once per document. A volume
+// mounted into a folder of another drive's tree is counted as that drive's:
+// its files are still told apart by their index, size and times.
+struct RootSerial {
+    wchar_t root[MAX_PATH];
+    ULONGLONG serial;
 };
-static_assert(sizeof(IoStatus) == 2 * sizeof(void*), "IO_STATUS_BLOCK");
-constexpr int kFileInternalInformation = 6;  // FILE_INTERNAL_INFORMATION: LARGE_INTEGER IndexNumber
-typedef LONG(NTAPI* QueryFileFn)(HANDLE file, IoStatus* status, void* out, ULONG length, int infoClass);
+constexpr int kRoots = 8;
+SRWLOCK g_rootsLock = SRWLOCK_INIT;
+RootSerial g_roots[kRoots];
+int g_rootCount = 0;
+int g_nextRoot = 0;
+
+ULONGLONG VolumeSerialOf(const wchar_t* path, HANDLE file) {
+    wchar_t root[MAX_PATH];
+    bool keyed = RootOf(path, root);
+    if (keyed) {
+        AcquireSRWLockShared(&g_rootsLock);
+        for (int i = 0; i < g_rootCount; ++i) {
+            if (CompareStringOrdinal(g_roots[i].root, -1, root, -1, TRUE) == CSTR_EQUAL) {
+                const ULONGLONG serial = g_roots[i].serial;
+                ReleaseSRWLockShared(&g_rootsLock);
+                return serial;
+            }
+        }
+        ReleaseSRWLockShared(&g_rootsLock);
+    }
+    DWORD serial = 0;
+    if (!GetVolumeInformationByHandleW(file, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) serial = 0;
+    if (!keyed) return serial;
+    AcquireSRWLockExclusive(&g_rootsLock);
+    RootSerial& slot = g_rootCount < kRoots ? g_roots[g_rootCount++] : g_roots[g_nextRoot++ % kRoots];
+    lstrcpynW(slot.root, root, MAX_PATH);
+    slot.serial = serial;
+    ReleaseSRWLockExclusive(&g_rootsLock);
+    return serial;
+}
+
 }  // namespace
 
-bool SourceFile::ReadIndex(ULONGLONG* index) const {
-    const auto query = reinterpret_cast<QueryFileFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-    LARGE_INTEGER number = {};
-    IoStatus status = {};
-    if (!query || !file_.valid() || query(file_.get(), &status, &number, sizeof number, kFileInternalInformation) < 0)
-        return false;
-    *index = static_cast<ULONGLONG>(number.QuadPart);
+bool ReadStateByPath(const wchar_t* path, FileIdentity* state) {
+    PathAttributes attributes;
+    if (!QueryByPath(path, &attributes) || (attributes.attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    state->size = attributes.size;
+    state->lastWrite = AsFileTime(attributes.lastWrite);
+    state->changeTime = attributes.changeTime;
     return true;
 }
 
-bool SourceFile::Open(const wchar_t* path, Reading reading) {
+bool SourceFile::ReadIdentity() {
+    LARGE_INTEGER index = {};
+    if (!file_.valid() || !QueryFile(file_.get(), kFileInternalInformation, &index, sizeof index)) return false;
+    identity_.index = static_cast<ULONGLONG>(index.QuadPart);
+    identity_.volume = VolumeSerialOf(path_, file_.get());
+    return true;
+}
+
+bool SourceFile::Open(const wchar_t* path) {
     if (!path || !*path) return false;
     file_.reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file_.valid()) return false;
-    if (!ReadState(file_.get(), reading == kIdentity, &identity_)) {
+    if (lstrlenW(path) < MAX_PATH) lstrcpynW(path_, path, MAX_PATH);  // else its root is not looked up
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER size;
+    if (!GetFileInformationByHandleEx(file_.get(), FileBasicInfo, &basic, sizeof basic) ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file_.get(), &size)) {
         file_.reset();
         return false;
     }
+    identity_.size = static_cast<ULONGLONG>(size.QuadPart);
+    identity_.lastWrite = AsFileTime(basic.LastWriteTime.QuadPart);
+    identity_.changeTime = basic.ChangeTime.QuadPart;
     return true;
 }
 

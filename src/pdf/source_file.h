@@ -9,9 +9,8 @@
 // One state of one file: the file itself (volume and file index) and what
 // any write to it changes (size, last-write time, change time).
 struct FileIdentity {
-    ULONGLONG volume = 0;
-    ULONGLONG index = 0;       // the file id: its low and high halves
-    ULONGLONG indexHigh = 0;
+    ULONGLONG volume = 0;      // the serial number of the volume (VolumeSerialOf)
+    ULONGLONG index = 0;       // the file's index on it
     ULONGLONG size = 0;
     FILETIME lastWrite = {};
     LONGLONG changeTime = 0;
@@ -19,10 +18,14 @@ struct FileIdentity {
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b);    // the same file, in any state
 bool SameState(const FileIdentity& a, const FileIdentity& b);   // the same file, unchanged
+// The same size, last-write time and change time: all a file's path tells.
+bool SameSizeAndTimes(const FileIdentity& a, const FileIdentity& b);
 
-// The identity of the file open as file (any handle of it with read access):
-// false when it cannot be read or the handle is a folder's.
-bool ReadFileIdentity(HANDLE file, FileIdentity* identity);
+// The size, last-write time and change time of the file at path, read by the
+// path with no handle opened (QueryByPath, native_file.h): only those fields
+// are set. False when there is no such file, it is a folder, or it cannot be
+// asked. The same values as a handle of the file tells.
+bool ReadStateByPath(const wchar_t* path, FileIdentity* state);
 
 class SourceFile {
 public:
@@ -30,26 +33,23 @@ public:
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
 
-    // False when the file cannot be opened or examined, or is a folder. The
-    // file's id (volume and index) is read only when asked for: the system
-    // may have to ask the volume for it, which costs more than the rest.
-    enum Reading { kSizeAndTimes, kIdentity };
-    bool Open(const wchar_t* path, Reading reading = kIdentity);
+    // Opens the file and reads its size and times from the handle. False when
+    // the file cannot be opened or examined, or is a folder.
+    bool Open(const wchar_t* path);
     HANDLE handle() const { return file_.get(); }
-    // After Open with kSizeAndTimes: the file's id read now (false when it
-    // cannot be read). Under Wine this costs about 1 ms, the volume's serial
-    // number with it.
+    // The file's id read now from the handle: its 64-bit index on its volume
+    // (a few microseconds) and the volume's serial number, which is read once
+    // per drive root and process (it costs about 1 ms under Wine, where the
+    // mount manager, another process, answers it). False when the index
+    // cannot be read.
     bool ReadIdentity();
-    // The file's 64-bit index on its volume alone (FileInternalInformation),
-    // a few microseconds: enough to see that the file at a path is still the
-    // one kept from that path, with its size and times.
-    bool ReadIndex(ULONGLONG* index) const;
     const FileIdentity& identity() const { return identity_; }
     // Lets go of the file once it has been copied; the identity stays.
     void Close() { file_.reset(); }
 
 private:
     win::UniqueFile file_;
+    wchar_t path_[MAX_PATH] = {};
     FileIdentity identity_;
 };
 

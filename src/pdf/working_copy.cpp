@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "pdf/native_file.h"
+
 namespace {
 
 constexpr wchar_t kFolderName[] = L"morvane";
@@ -64,8 +66,9 @@ HANDLE ClaimName(const wchar_t* folder, wchar_t* copy, DWORD access, DWORD share
 }
 
 // Copies from source, from its start, until its end or limit bytes, through
-// positioned reads that leave the source handle's own position alone. size is
-// the source's size as its handle told it, which chooses the block.
+// reads that carry their offset (ReadAt: no request to the Wine server for
+// each block). size is the source's size as its handle told it, which chooses
+// the block.
 bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
     const DWORD blockSize = BlockFor(size);
     void* block = VirtualAlloc(nullptr, blockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
@@ -73,13 +76,10 @@ bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, 
     ULONGLONG done = 0;
     bool whole = true;
     while (done < limit) {
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(done);
-        at.OffsetHigh = static_cast<DWORD>(done >> 32);
         DWORD want = limit - done < blockSize ? static_cast<DWORD>(limit - done) : blockSize;
         DWORD got = 0;
-        if (!ReadFile(source, block, want, &got, &at)) {
-            whole = GetLastError() == ERROR_HANDLE_EOF;
+        if (!ReadAt(source, block, want, done, &got)) {
+            whole = false;
             break;
         }
         if (got == 0) break;
@@ -137,49 +137,163 @@ static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, FileNameLength) == 60, "FILE_ID_BO
 static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, FileName) == 104, "FILE_ID_BOTH_DIR_INFO layout");
 
 // One entry of the folder: deleted when it is a copy by its name, not ours,
-// written longer ago than the grace period, and held by nobody.
-void RemoveIfLeftOver(const wchar_t* folder, const FILE_ID_BOTH_DIR_INFO& entry, ULONGLONG now,
+// written longer ago than the grace period, and held by nobody. True when it
+// is another's copy and stays (held, or within the grace period).
+bool RemoveIfLeftOver(const wchar_t* folder, const FILE_ID_BOTH_DIR_INFO& entry, ULONGLONG now,
                       bool (*ours)(const wchar_t* path)) {
     const DWORD length = entry.FileNameLength / sizeof(wchar_t);
-    if ((entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || length >= kPathCapacity) return;
-    if (Recent(entry.ChangeTime, now) || Recent(entry.LastWriteTime, now) || Recent(entry.CreationTime, now)) return;
+    if ((entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || length >= kPathCapacity) return false;
     wchar_t name[kPathCapacity];
     memcpy(name, entry.FileName, length * sizeof(wchar_t));
     name[length] = L'\0';
     wchar_t path[kPathCapacity];
-    if (!IsCopyName(name) || !Fits(folder, name) || !PathCombineW(path, folder, name)) return;
-    if (ours && ours(path)) return;
+    if (!IsCopyName(name) || !Fits(folder, name) || !PathCombineW(path, folder, name)) return false;
+    if (ours && ours(path)) return false;
+    if (Recent(entry.ChangeTime, now) || Recent(entry.LastWriteTime, now) || Recent(entry.CreationTime, now)) return true;
     // A copy in use is held without delete sharing and refuses this.
-    if (DeleteFileW(path) || !(entry.FileAttributes & FILE_ATTRIBUTE_READONLY)) return;
+    if (DeleteFileW(path)) return false;
+    if (!(entry.FileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
     // Earlier versions carried a read-only source's attribute over to the copy.
     SetFileAttributesW(path, entry.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
-    DeleteFileW(path);
+    return !DeleteFileW(path);
 }
 
 }  // namespace
 
-void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path), const FILETIME* at) {
-    win::UniqueFile listing(CreateFileW(folder, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!listing.valid()) return;
+namespace {
+
+ULONGLONG Ticks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The sweep of the folder open as listing; true when another's copy stays.
+bool SweepListed(HANDLE listing, const wchar_t* folder, bool (*ours)(const wchar_t* path), ULONGLONG now) {
+    bool othersStay = false;
+    // The folder's entries with their times, a block at a time.
+    alignas(8) unsigned char block[8192];
+    FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(listing, part, block, sizeof block)) {
+        part = FileIdBothDirectoryInfo;
+        for (DWORD at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(block + at);
+            if (RemoveIfLeftOver(folder, *entry, now, ours)) othersStay = true;
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    return othersStay;
+}
+
+HANDLE OpenListing(const wchar_t* folder) {
+    return CreateFileW(folder, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+struct DeviceInformation {  // FILE_FS_DEVICE_INFORMATION
+    ULONG deviceType;
+    ULONG characteristics;
+};
+constexpr ULONG kRemoteDevice = 0x10;  // FILE_REMOTE_DEVICE
+constexpr ULONG kNameRoom = 32;
+struct AttributeInformation {  // FILE_FS_ATTRIBUTE_INFORMATION with room for the name
+    ULONG fileSystemAttributes;
+    LONG maximumComponentNameLength;
+    ULONG nameLength;  // in bytes
+    wchar_t name[kNameRoom];
+};
+static_assert(offsetof(AttributeInformation, name) == 12, "FILE_FS_ATTRIBUTE_INFORMATION");
+
+// Whether the file system of the folder open as listing is known to stamp a
+// folder's last-write time whenever an entry is made, renamed or deleted in
+// it: a local NTFS or ReFS volume (under Wine every drive is named NTFS, and
+// the Linux file systems a temporary folder lives on, ext4 and tmpfs among
+// them, stamp the folder). FAT and exFAT do not stamp it; a share's folder
+// times come from a server and may be held in the client's caches.
+bool StampsEntries(HANDLE listing) {
+    DeviceInformation device = {};
+    if (!QueryVolume(listing, kFileFsDeviceInformation, &device, sizeof device) ||
+        (device.characteristics & kRemoteDevice))
+        return false;
+    AttributeInformation info = {};
+    if (!QueryVolume(listing, kFileFsAttributeInformation, &info, sizeof info)) return false;
+    ULONG length = info.nameLength / sizeof(wchar_t);
+    if (length > kNameRoom) length = kNameRoom;
+    const int n = static_cast<int>(length);
+    return CompareStringOrdinal(info.name, n, L"NTFS", 4, TRUE) == CSTR_EQUAL ||
+           CompareStringOrdinal(info.name, n, L"ReFS", 4, TRUE) == CSTR_EQUAL;
+}
+
+// The sweep's memory of the working folder it swept last. Only ever used under
+// the document lock.
+struct SweepState {
+    wchar_t folder[kPathCapacity] = {};
+    bool swept = false;           // folder swept at least once
+    ULONGLONG tick = 0;           // GetTickCount64 at the last sweep, or the last look that made one needless
+    bool there = false;           // the folder existed when its time was read
+    LONGLONG folderTime = 0;      // its last-write time then, read before the sweep
+    bool timeSettled = false;     // that time was at least kSettled older than the clock when read
+    bool othersStayed = true;     // the sweep left a copy of another process (held, or in its grace period)
+    bool stampsEntries = false;   // StampsEntries
+};
+SweepState g_sweep;
+
+// Due at most this often when nothing asks for it sooner.
+constexpr ULONGLONG kSweepIntervalMs = 2000;
+// A folder time read this soon after the change it shows may be the same
+// time a later change gets on a file system that takes a coarse clock (one
+// tick, 1-10 ms; 2 s on FAT) for it.
+constexpr ULONGLONG kSettled = 2ull * 10000000;
+
+}  // namespace
+
+bool RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path), const FILETIME* at) {
+    win::UniqueFile listing(OpenListing(folder));
+    if (!listing.valid()) return false;
     FILETIME nowTime;
     if (at)
         nowTime = *at;
     else
         GetSystemTimeAsFileTime(&nowTime);
-    const ULONGLONG now = (static_cast<ULONGLONG>(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
-    // The folder's entries with their times, a block at a time.
-    alignas(8) unsigned char block[8192];
-    FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(listing.get(), part, block, sizeof block)) {
-        part = FileIdBothDirectoryInfo;
-        for (DWORD at = 0;;) {
-            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(block + at);
-            RemoveIfLeftOver(folder, *entry, now, ours);
-            if (entry->NextEntryOffset == 0) break;
-            at += entry->NextEntryOffset;
-        }
+    return SweepListed(listing.get(), folder, ours, Ticks(nowTime));
+}
+
+void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
+    wchar_t folder[kPathCapacity];
+    if (!WorkingFolderPath(folder)) return;
+    const ULONGLONG tick = GetTickCount64();
+    const bool sameFolder = g_sweep.swept && CompareStringOrdinal(g_sweep.folder, -1, folder, -1, TRUE) == CSTR_EQUAL;
+    if (sameFolder && need == Sweep::kWhenDue && tick - g_sweep.tick < kSweepIntervalMs) return;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);  // before the folder's time is read
+    const ULONGLONG now = Ticks(nowTime);
+    PathAttributes attributes;
+    const bool there = QueryByPath(folder, &attributes) && (attributes.attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // Nothing can have come into the folder since the last sweep when its
+    // time has not moved, its file system stamps it on every entry made, and
+    // that time was settled when read; and nothing there can have become a
+    // leftover when that sweep left no other process's copy, since a copy
+    // held by a process that dies, or one whose grace period runs out, changes
+    // no folder time. A folder that is not there holds nothing.
+    if (sameFolder && !there) {
+        g_sweep.tick = tick;
+        g_sweep.there = false;
+        return;
     }
+    if (sameFolder && g_sweep.there && g_sweep.stampsEntries && g_sweep.timeSettled && !g_sweep.othersStayed &&
+        attributes.lastWrite == g_sweep.folderTime) {
+        g_sweep.tick = tick;
+        return;
+    }
+    if (!sameFolder) lstrcpynW(g_sweep.folder, folder, kPathCapacity);
+    g_sweep.swept = true;
+    g_sweep.tick = tick;
+    g_sweep.there = there;
+    g_sweep.folderTime = attributes.lastWrite;
+    g_sweep.timeSettled = there && attributes.lastWrite > 0 && static_cast<ULONGLONG>(attributes.lastWrite) + kSettled <= now;
+    g_sweep.othersStayed = true;
+    if (!there) return;
+    win::UniqueFile listing(OpenListing(folder));
+    if (!listing.valid()) return;
+    if (!sameFolder) g_sweep.stampsEntries = StampsEntries(listing.get());
+    g_sweep.othersStayed = SweepListed(listing.get(), folder, ours, now);
 }
 
 WorkingCopy::WorkingCopy(WorkingCopy&& o) noexcept

@@ -43,8 +43,22 @@ bool WorkingFolderPath(wchar_t* folder);
 // ours, when given, names the copies this process holds (their deletion is
 // not tried: under Wine each refusal costs a request to the server). at, when
 // given, is the time that the copies' age is told from instead of the clock's.
-void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path) = nullptr,
+// True when a copy of another process stayed.
+bool RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path) = nullptr,
                           const FILETIME* at = nullptr);
+
+// RemoveLeftoverCopies on the working folder, only where it can find
+// something. kBeforeNewCopy: a copy is about to be made. kWhenDue: at most
+// once every two seconds (GetTickCount64), so that a killed host's copy goes
+// at a request of any kind soon after its grace period. Either is skipped
+// when the folder's last-write time is what it was at the last sweep, that
+// time was two seconds old when read, the folder's file system stamps it on
+// every entry made (a local NTFS or ReFS volume; under Wine ext4 and tmpfs
+// do), and the last sweep left no other process's copy. Call under the
+// document lock; a sweep of another folder (the temporary folder changed)
+// is never skipped.
+enum class Sweep { kWhenDue, kBeforeNewCopy };
+void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need);
 
 // Owns one working copy. The destructor deletes the copy and then, if asked
 // to, tries to remove the working folder, which goes only when empty. Declare

@@ -12,12 +12,41 @@ namespace {
 constexpr UINT kDefaultDpi = 300;
 }  // namespace
 
-bool SettingsFilePath(wchar_t* path) {
+namespace {
+
+// The path formed for the module handle last asked about: a module's file
+// does not move while it is loaded, and every request asks for the path.
+struct FormedPath {
+    HINSTANCE module = nullptr;
+    bool formed = false;
+    wchar_t path[MAX_PATH] = {};
+};
+SRWLOCK g_formedLock = SRWLOCK_INIT;
+FormedPath g_formed;
+
+bool FormSettingsPath(wchar_t* path) {
     wchar_t module[MAX_PATH];
     DWORD length = GetModuleFileNameW(g_moduleHandle, module, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;  // none, or cut short
     if (!PathRenameExtensionW(module, L".ini")) return false;
     lstrcpynW(path, module, MAX_PATH);
+    return true;
+}
+
+}  // namespace
+
+bool SettingsFilePath(wchar_t* path) {
+    AcquireSRWLockShared(&g_formedLock);
+    const bool known = g_formed.formed && g_formed.module == g_moduleHandle;
+    if (known) lstrcpynW(path, g_formed.path, MAX_PATH);
+    ReleaseSRWLockShared(&g_formedLock);
+    if (known) return true;
+    if (!FormSettingsPath(path)) return false;
+    AcquireSRWLockExclusive(&g_formedLock);
+    g_formed.module = g_moduleHandle;
+    g_formed.formed = true;
+    lstrcpynW(g_formed.path, path, MAX_PATH);
+    ReleaseSRWLockExclusive(&g_formedLock);
     return true;
 }
 
