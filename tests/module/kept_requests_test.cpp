@@ -1,0 +1,204 @@
+// Fast mode's answers from a kept document, which find it by its path and
+// what the path tells of its file: a change that keeps the size and the
+// last-write time is seen by the very next request of any kind; and the first
+// page of a document asked for before any listing is what the ordinary mode
+// gives, as is everything asked for after it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/plugin_api.h"
+#include "support/test_env.h"
+
+namespace {
+
+using testenv::Fixture;
+
+void UseSettings(int fast) {
+    std::string text = "[UserSetting]\r\ndpi=30\r\nfast=" + std::to_string(fast) + "\r\n";
+    ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size()));
+}
+
+std::string TakeLocal(HLOCAL block) {
+    std::string bytes(static_cast<const char*>(block), LocalSize(block));
+    LocalFree(block);
+    return bytes;
+}
+
+class KeptRequests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=30\r\nfast=1\r\n")) << GetLastError();
+    }
+    static void TearDownTestSuite() { api.Unload(); }
+    void TearDown() override {
+        Reset(0);
+        EXPECT_TRUE(testenv::WorkingFiles().empty());
+    }
+    // The setting switched, with nothing kept and nothing of the test's documents cached.
+    static void Reset(int fast) {
+        UseSettings(0);
+        HLOCAL listing = nullptr;  // the ordinary mode closes what was kept; the cache holds this one only
+        if (api.GetArchiveInfoW(Fixture(L"one_page.pdf").c_str(), 0, 0, &listing) == 0) LocalFree(listing);
+        UseSettings(fast);
+    }
+    static PluginApi api;
+};
+PluginApi KeptRequests::api;
+
+enum Kind { kPage, kRecord, kListing };
+
+// What the host gets from one request: its result code and what it delivered.
+std::string Ask(const PluginApi& api, const std::wstring& path, Kind kind) {
+    switch (kind) {
+    case kPage: {
+        HLOCAL image = nullptr;
+        int rc = api.GetFileW(path.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+        return std::to_string(rc) + ":" + (rc == 0 ? TakeLocal(image) : "");
+    }
+    case kRecord: {
+        HostEntryW record{};
+        int rc = api.GetFileInfoW(path.c_str(), 0, L"book000.bmp", 0, &record);
+        return std::to_string(rc) + ":" + std::string(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+    case kListing: {
+        HLOCAL listing = nullptr;
+        int rc = api.GetArchiveInfoW(path.c_str(), 0, 0, &listing);
+        return std::to_string(rc) + ":" + (rc == 0 ? TakeLocal(listing) : "");
+    }
+    }
+    return "";
+}
+
+// Everything asked once, so the document is kept, its listing kept with it and cached.
+void AskAll(const PluginApi& api, const std::wstring& path) {
+    for (Kind kind : {kListing, kRecord, kPage}) EXPECT_EQ(Ask(api, path, kind).substr(0, 2), "0:");
+}
+
+bool WriteWithTime(const std::wstring& path, const std::string& bytes, const FILETIME& lastWrite, DWORD creation) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, creation, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD done = 0;
+    bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size() &&
+              SetFileTime(f, nullptr, nullptr, &lastWrite);
+    CloseHandle(f);
+    return ok;
+}
+
+// Each way of putting other bytes of the same length at the path with the
+// last-write time put back, met first by each kind of request: the answer is
+// the new content's, as the ordinary mode gives it.
+TEST_F(KeptRequests, ASameSizeSameTimeChangeIsSeenByTheNextRequestOfEachKind) {
+    const auto three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    const std::string original(three.begin(), three.end());
+    std::string turned = original;  // the pages in landscape: same length
+    for (size_t at = 0; (at = turned.find("[0 0 612 792]", at)) != std::string::npos;) turned.replace(at, 13, "[0 0 792 612]");
+    ASSERT_NE(turned, original);
+    enum Change { kInPlace, kRenamedOver, kCopiedOver, kMadeAgain };
+    const char* changes[] = {"rewritten in place", "renamed over", "copied over", "deleted and made again"};
+    const char* kinds[] = {"page", "record", "listing"};
+    for (Change change : {kInPlace, kRenamedOver, kCopiedOver, kMadeAgain}) {
+        for (Kind kind : {kPage, kRecord, kListing}) {
+            SCOPED_TRACE(std::string(changes[change]) + ", then a " + kinds[kind]);
+            testenv::ScratchDir dir;
+            const std::wstring path = dir / L"book.pdf";
+            ASSERT_TRUE(testenv::WriteFileBytes(path, original.data(), original.size()));
+            WIN32_FILE_ATTRIBUTE_DATA before;
+            ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+            Reset(1);
+            AskAll(api, path);
+            const std::string old = Ask(api, path, kind);
+
+            const std::wstring other = dir / L"new.pdf";
+            switch (change) {
+            case kInPlace:
+                ASSERT_TRUE(WriteWithTime(path, turned, before.ftLastWriteTime, OPEN_EXISTING));
+                break;
+            case kRenamedOver:
+                ASSERT_TRUE(WriteWithTime(other, turned, before.ftLastWriteTime, CREATE_NEW));
+                ASSERT_TRUE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+                break;
+            case kCopiedOver:
+                ASSERT_TRUE(WriteWithTime(other, turned, before.ftLastWriteTime, CREATE_NEW));
+                ASSERT_TRUE(CopyFileW(other.c_str(), path.c_str(), FALSE));
+                break;
+            case kMadeAgain:
+                ASSERT_TRUE(DeleteFileW(path.c_str()));
+                ASSERT_TRUE(WriteWithTime(path, turned, before.ftLastWriteTime, CREATE_NEW));
+                break;
+            }
+            WIN32_FILE_ATTRIBUTE_DATA after;
+            ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &after));
+            ASSERT_EQ(after.nFileSizeLow, before.nFileSizeLow);
+            ASSERT_EQ(CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime), 0);
+
+            const std::string fast = Ask(api, path, kind);
+            Reset(0);
+            const std::string ordinary = Ask(api, path, kind);
+            EXPECT_NE(ordinary, old) << "the change must show in the ordinary mode";
+            EXPECT_EQ(fast, ordinary);
+        }
+    }
+}
+
+// The first page asked for before any listing, in memory or as a file, with
+// the document kept already or not, and a position past the last page: the
+// same result as the ordinary mode's; and the listing and record asked for
+// after it too.
+TEST_F(KeptRequests, APageAskedForBeforeAnyListingIsTheOrdinaryModesAndSoIsWhatFollows) {
+    testenv::ScratchDir dir;
+    const std::wstring path = dir / L"book.pdf";
+    const auto three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    ASSERT_TRUE(testenv::WriteFileBytes(path, three.data(), three.size()));
+    struct Row {
+        const char* name;
+        LONG_PTR position;
+        bool toFile;
+        bool keptBefore;  // listed in fast mode, then the cache emptied by another listing
+    } rows[] = {
+        {"first page", 0, false, false}, {"last page", 2, false, false},   {"past the last", 3, false, false},
+        {"position -1", -1, false, false}, {"to a file", 1, true, false}, {"kept, not cached", 2, false, true},
+        {"kept, not cached, past the last", 3, false, true},
+    };
+    // One request's answer; in a folder of its own for a file.
+    auto page = [&](const Row& row) {
+        if (!row.toFile) {
+            HLOCAL image = nullptr;
+            int rc = api.GetFileW(path.c_str(), row.position, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+            return std::to_string(rc) + ":" + (rc == 0 ? TakeLocal(image) : "");
+        }
+        testenv::ScratchDir out;
+        std::wstring folder = out.path();
+        int rc = api.GetFileW(path.c_str(), row.position, &folder[0], 0, nullptr, 0);
+        std::string got = std::to_string(rc);
+        for (const std::wstring& name : testenv::FilesIn(out.path())) {
+            const auto bytes = testenv::ReadFileBytes(out / name);
+            got += ":" + testenv::Narrow(name) + ":" + std::string(bytes.begin(), bytes.end());
+        }
+        return got;
+    };
+    auto after = [&] { return Ask(api, path, kListing) + "|" + Ask(api, path, kRecord) + "|" + Ask(api, path, kPage); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string answers[2];
+        for (int fast : {1, 0}) {
+            Reset(fast);
+            if (row.keptBefore) {
+                EXPECT_EQ(Ask(api, path, kListing).substr(0, 2), "0:");
+                HLOCAL listing = nullptr;  // another document's listing empties the cache
+                ASSERT_EQ(api.GetArchiveInfoW(Fixture(L"one_page.pdf").c_str(), 0, 0, &listing), 0);
+                LocalFree(listing);
+            }
+            answers[fast] = page(row);
+            answers[fast] += "|" + after();
+        }
+        EXPECT_EQ(answers[1].substr(0, 2), answers[0].substr(0, 2));
+        EXPECT_EQ(answers[1], answers[0]);
+        EXPECT_EQ(answers[0].substr(0, 2) == "0:", row.position >= 0 && row.position < 3);
+    }
+}
+
+}  // namespace
