@@ -111,13 +111,16 @@ bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWan
     if (!sourcePath) return false;
     UserSettings settings = CurrentUserSettings();
     if (!settings.fast) return false;
+    // The cache is emptied as for every new listing; the listing it held for
+    // this path, most likely the same bytes as the memo, is a block the memo's
+    // copy may be written into, which spares allocating and touching as much
+    // memory again (a listing of 1,000 pages is 848 KB).
+    HLOCAL spare = TheListingCache().ClearHandingOut(sourcePath);
     // What a new listing would look at first, the header at offset, is read
     // from the kept document's copy: the user's file is not opened. A header
     // that is not there or not a PDF's is left to the new listing.
-    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, offset, settings.dpi));
+    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, offset, settings.dpi, spare));
     if (!listing) return false;
-    // The cache as Clear and the insertion of a new listing leave it.
-    TheListingCache().Clear();
     *outcome = DeliverNew(listing, wanted);
     TheListingCache().Insert(sourcePath, listing);
     return true;

@@ -56,6 +56,18 @@ CacheLookup ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* en
     return FindMember(slot->listing, entry) ? kCacheHit : kCachedWithoutMember;
 }
 
+ArchiveEntryW* ListingCache::ClearHandingOut(const wchar_t* sourcePath) {
+    auto guard = lock.lock();
+    const CacheSlot* found = Lookup(sourcePath);
+    ArchiveEntryW* handed = found ? found->listing : nullptr;
+    for (CacheSlot& slot : slots) {
+        if (slot.listing && slot.listing != handed) LocalFree(slot.listing);
+        slot.listing = nullptr;
+    }
+    nextSlot = 0;
+    return handed;
+}
+
 void ListingCache::Clear() {
     auto guard = lock.lock();
     for (CacheSlot& slot : slots) {

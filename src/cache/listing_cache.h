@@ -40,6 +40,9 @@ public:
     // member, or kNotCached, both with *entry untouched.
     CacheLookup FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry);
     void Clear();
+    // Clear, except that the newest listing cached under sourcePath is handed
+    // to the caller (who frees it) instead of freed; null when there is none.
+    ArchiveEntryW* ClearHandingOut(const wchar_t* sourcePath);
 
 private:
     // The newest slot holding sourcePath, or null. Called with lock held.

@@ -123,7 +123,8 @@ KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned c
     return found;
 }
 
-HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi) {
+HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi, HLOCAL spare) {
+    win::UniqueLocal given(spare);
     DocumentLockHold lock;
     unsigned char header[8];
     KeptHeader found;
@@ -131,7 +132,7 @@ HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi) {
     // Not kept, or a header the new listing's work judges: that work sweeps.
     if (found != KeptHeader::kRead || !HasPdfHeader(header)) return nullptr;
     SweepLeftovers(IsKeptCopy, Sweep::kWhenDue);
-    return CopyKeptListing(kept, sourcePath, dpi);
+    return CopyKeptListing(kept, sourcePath, dpi, given.release());
 }
 
 unsigned DocumentWork::Dpi() const { return dpi_; }

@@ -1,12 +1,15 @@
 // The start that every piece of document work shares: take the document lock,
-// remove the copies that processes now gone left behind, open the source once
-// by handle, make a working copy from that handle, open it, count its pages.
+// open the source once by handle, make a working copy from that handle, open
+// it, count its pages; the copies that processes now gone left behind are
+// swept before a new kept copy, otherwise when due (SweepLeftovers).
 // The probe, the listing and the renderer differ only in whether the prompt
 // may be shown and in the result a failed copy gives. Each tries to remove the
 // working folder at its end, which goes when it is empty.
 //
 // In fast mode the document is served from the kept documents when its source
-// is unchanged, and a document opened here is kept for the next request. A
+// is unchanged: first found by its path and what the path tells of the file,
+// with nothing opened, then by the identity read from the source's handle.
+// A document opened here is kept for the next request. A
 // source of 4 GiB or more, which the engine's read callback cannot address,
 // goes the ordinary way, decided before anything is copied.
 #pragma once
@@ -93,5 +96,7 @@ KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned c
 // (CopyKeptListing): a new block the caller owns, the same bytes as a listing
 // built now. Null when there is no such document or memo (then the document
 // would be opened anew, with all that may come of it, the password prompt
-// included). Sweeps the working folder when due (SweepLeftovers).
-HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi);
+// included). Sweeps the working folder when due (SweepLeftovers). spare, when
+// not null, is a block of fixed local memory the caller gives up: the copy is
+// made in it when it has the memo's size, else it is freed.
+HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi, HLOCAL spare = nullptr);

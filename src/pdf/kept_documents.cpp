@@ -34,10 +34,12 @@ KeptTable g_table;
 ULONGLONG g_uses = 0;
 bool g_anyKept = false;
 
-// A copy of block (fixed local memory) of the same size, or null.
-HLOCAL CopyBlock(HLOCAL block) {
+// A copy of block (fixed local memory) of the same size, or null: made in
+// spare (given up by the caller) when that has the same size.
+HLOCAL CopyBlock(HLOCAL block, HLOCAL spare = nullptr) {
     SIZE_T size = LocalSize(block);
-    HLOCAL copy = LocalAlloc(LMEM_FIXED, size);
+    win::UniqueLocal reuse(spare);
+    HLOCAL copy = reuse && LocalSize(reuse.get()) == size ? reuse.release() : LocalAlloc(LMEM_FIXED, size);
     if (copy) memcpy(copy, block, size);
     return copy;
 }
@@ -202,9 +204,10 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
     }
 }
 
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL spare) {
+    win::UniqueLocal given(spare);
     if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, dpi)) return nullptr;
-    return CopyBlock(kept->listing.get());
+    return CopyBlock(kept->listing.get(), given.release());
 }
 
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {

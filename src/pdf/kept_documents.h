@@ -73,7 +73,9 @@ bool MakeRoomToKeep(const WorkingCopy& copy);
 // one built from it. A copy of it, as a new block of fixed local memory that
 // the caller owns, when it was built from exactly this source path at this
 // dpi (SameListingOrigin); null when not, or no memory for the copy.
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi);
+// spare, when not null, is a block the caller gives up: the copy goes into it
+// when it has the listing's size, else it is freed.
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL spare = nullptr);
 // Keeps a copy of listing (left the caller's), built now from sourcePath at
 // dpi, in place of the one before.
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);

@@ -51,20 +51,26 @@ void Find(HMODULE ntdll, const char* name, Fn* fn) {
     *fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(ntdll, name)));
 }
 
+// Found once, by the first call that needs them (no C++ start-up code: plain
+// data and the system's one-time initialisation).
+Ntdll g_calls;
+INIT_ONCE g_callsFound = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK FindCalls(INIT_ONCE*, void*, void**) {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll) return TRUE;
+    Find(ntdll, "NtQueryInformationFile", &g_calls.queryFile);
+    Find(ntdll, "NtQueryVolumeInformationFile", &g_calls.queryVolume);
+    Find(ntdll, "NtQueryFullAttributesFile", &g_calls.queryAttributes);
+    Find(ntdll, "RtlDosPathNameToNtPathName_U", &g_calls.dosToNt);
+    Find(ntdll, "RtlFreeUnicodeString", &g_calls.freeString);
+    Find(ntdll, "NtReadFile", &g_calls.read);
+    return TRUE;
+}
+
 const Ntdll& Calls() {
-    static const Ntdll calls = [] {
-        Ntdll found;
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        if (!ntdll) return found;
-        Find(ntdll, "NtQueryInformationFile", &found.queryFile);
-        Find(ntdll, "NtQueryVolumeInformationFile", &found.queryVolume);
-        Find(ntdll, "NtQueryFullAttributesFile", &found.queryAttributes);
-        Find(ntdll, "RtlDosPathNameToNtPathName_U", &found.dosToNt);
-        Find(ntdll, "RtlFreeUnicodeString", &found.freeString);
-        Find(ntdll, "NtReadFile", &found.read);
-        return found;
-    }();
-    return calls;
+    InitOnceExecuteOnce(&g_callsFound, FindCalls, nullptr, nullptr);
+    return g_calls;
 }
 
 }  // namespace

@@ -231,7 +231,8 @@ struct SweepState {
     LONGLONG folderTime = 0;      // its last-write time then, read before the sweep
     bool timeSettled = false;     // that time was at least kSettled older than the clock when read
     bool othersStayed = true;     // the sweep left a copy of another process (held, or in its grace period)
-    bool stampsEntries = false;   // StampsEntries
+    bool stampsKnown = false;     // StampsEntries asked of this folder
+    bool stampsEntries = false;   // its answer
 };
 SweepState g_sweep;
 
@@ -282,7 +283,11 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
         g_sweep.tick = tick;
         return;
     }
-    if (!sameFolder) lstrcpynW(g_sweep.folder, folder, kPathCapacity);
+    if (!sameFolder) {
+        lstrcpynW(g_sweep.folder, folder, kPathCapacity);
+        g_sweep.stampsKnown = false;
+        g_sweep.stampsEntries = false;
+    }
     g_sweep.swept = true;
     g_sweep.tick = tick;
     g_sweep.there = there;
@@ -292,7 +297,10 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
     if (!there) return;
     win::UniqueFile listing(OpenListing(folder));
     if (!listing.valid()) return;
-    if (!sameFolder) g_sweep.stampsEntries = StampsEntries(listing.get());
+    if (!g_sweep.stampsKnown) {
+        g_sweep.stampsEntries = StampsEntries(listing.get());
+        g_sweep.stampsKnown = true;
+    }
     g_sweep.othersStayed = SweepListed(listing.get(), folder, ours, now);
 }
 
