@@ -42,7 +42,7 @@ $(cat "$log" 2>/dev/null)
 and not
 $expected"
 }
-built="build --target morvane morvane-host sample morvane_x86"
+built="build --target morvane morvane-host sample morvane_x86-main"
 
 # Mistakes are caught before anything is set up or built.
 check 0 "usage: ./scripts/run.sh [FILE] [OPTIONS]" "" -- --help
