@@ -7,7 +7,7 @@
 #include "pages/page_geometry.h"
 #include "pdf/document_work.h"
 #include "pdf/pdfium.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 
@@ -15,7 +15,7 @@ namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
-constexpr DocumentWorkKind kRendering = {1, kResultNotHandled};
+constexpr DocumentWorkKind kRendering = {true, kResultNotHandled};
 
 void Draw(FPDF_BITMAP bitmap, FPDF_PAGE page, const PageGeometry& geometry) {
     FPDFBitmap_FillRect(bitmap, 0, 0, geometry.width, geometry.height, kWhite);
@@ -87,5 +87,7 @@ int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image
     PageGeometry geometry = MeasurePage(width, height, dpi);
     if (!geometry.renderable) return kResultNotHandled;
 
-    return (work.fast() ? RenderInPlace : RenderCopied)(page.get(), geometry, image);
+    rc = (work.fast() ? RenderInPlace : RenderCopied)(page.get(), geometry, image);
+    if (rc == kResultSuccess) work.HandOut(LocalSize(*image));
+    return rc;
 }

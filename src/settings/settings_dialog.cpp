@@ -4,13 +4,12 @@
 #include <shlwapi.h>
 
 #include "pages/page_geometry.h"
-#include "plugin/result_codes.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
+#include "settings/settings_keys.h"
 
 namespace {
 
-constexpr wchar_t kUserSection[] = L"UserSetting";
 constexpr double kLetterWidth = 612, kLetterHeight = 792;  // points
 constexpr int kDpiDigits = 10;                              // 4294967295
 constexpr int kLineCapacity = 160;
@@ -19,7 +18,7 @@ constexpr int kNumberCapacity = 32;
 // What the dialog holds between its messages.
 struct SettingsState {
     bool forget = false;             // the forget button was pressed
-    int result = kResultSuccess;     // what the dialog gives its caller
+    DialogEnd result = DialogEnd::kClosed;  // what the dialog gives its caller
 };
 
 struct Labels {
@@ -129,19 +128,19 @@ void MarkForgotten(HWND dialog, SettingsState* state) {
 
 // The settings file as a hand edit leaves it: dpi and fast under
 // [UserSetting], and the password keys gone when they were to be forgotten.
-int Write(HWND dialog, const SettingsState& state, unsigned dpi) {
+DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     wchar_t path[MAX_PATH];
-    if (!SettingsFilePath(path)) return kResultWriteError;
+    if (!SettingsFilePath(path)) return DialogEnd::kNotWritten;
     wchar_t dpiText[kNumberCapacity];
     wnsprintfW(dpiText, kNumberCapacity, L"%u", dpi);
     const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
-    bool written = WritePrivateProfileStringW(kUserSection, L"dpi", dpiText, path) != FALSE;
-    written = WritePrivateProfileStringW(kUserSection, L"fast", fast ? L"1" : L"0", path) != FALSE && written;
+    bool written = WritePrivateProfileStringW(kUserSection, kDpiKey, dpiText, path) != FALSE;
+    written = WritePrivateProfileStringW(kUserSection, kFastKey, fast ? L"1" : L"0", path) != FALSE && written;
     if (state.forget) {
         ForgetRememberedPasswords();
         written = written && !AnyRememberedPassword();
     }
-    return written ? kResultSuccess : kResultWriteError;
+    return written ? DialogEnd::kClosed : DialogEnd::kNotWritten;
 }
 
 void Confirm(HWND dialog, SettingsState* state) {
@@ -186,10 +185,10 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-int ShowSettingsDialog(HWND parent) {
+DialogEnd ShowSettingsDialog(HWND parent) {
     if (parent && !IsWindow(parent)) parent = nullptr;
     SettingsState state;
     INT_PTR ended = ShowModuleDialog(IDD_SETTINGS, parent, SettingsDialogProc, reinterpret_cast<LPARAM>(&state));
-    if (ended == -1 || ended == 0) return kResultOutOfMemory;  // never shown
-    return ended == IDOK ? state.result : kResultSuccess;
+    if (ended == -1 || ended == 0) return DialogEnd::kNotShown;
+    return ended == IDOK ? state.result : DialogEnd::kClosed;
 }
