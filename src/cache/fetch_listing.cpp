@@ -76,7 +76,7 @@ int FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, HLOCAL* listingCo
     if (ReadHeaderFrom(sourcePath, offset, header, &source) != kResultSuccess || !HasPdfHeader(header))
         return kNotCached;
     ListingOrigin origin;
-    if (!KeptOrigin(sourcePath, source.get(), settings.dpi, &origin)) return kNotCached;
+    if (!KeptOrigin(sourcePath, source.get(), settings.scale(), &origin)) return kNotCached;
     source.reset();
     return TheListingCache().KeepOnly(sourcePath, origin, listingCopy, entry);
 }

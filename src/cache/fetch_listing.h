@@ -20,7 +20,7 @@ int FetchEntry(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry)
 // Fast mode, for the listing and record requests, which would empty the cache
 // and build anew: when the header at offset begins a PDF, a document of the
 // source in its present state is kept, and the listing cached under exactly
-// sourcePath was built from it at the dpi now in force, a new listing would be
+// sourcePath was built from it at the scale now in force, a new listing would be
 // the same bytes. Then the cache keeps only that listing and answers from it
 // (ListingCache::KeepOnly: a copy of it, or the member *entry names, as from a
 // new listing). kNotCached, with nothing changed, in every other case and in

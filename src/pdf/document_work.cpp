@@ -1,6 +1,7 @@
 #include "pdf/document_work.h"
 
 #include "pdf/copy_access.h"
+#include "pdf/form_fill.h"
 #include "pdf/open_document.h"
 #include "plugin/result_codes.h"
 #include "settings/settings.h"
@@ -9,7 +10,7 @@
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
-    fastDpi_ = settings.dpi;
+    fastSettings_ = settings;
     if (!fast_) CloseKeptDocuments();
     wchar_t folder[kPathCapacity];
     if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
@@ -73,31 +74,42 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     return GetFileTime(copy.handle(), nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
 }
 
-HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const {
-    return kept_ ? CopyKeptListing(kept_, sourcePath, dpi) : nullptr;
+HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const {
+    return kept_ ? CopyKeptListing(kept_, sourcePath, scale) : nullptr;
 }
 
-void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
-    if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
+void DocumentWork::RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
+    if (kept_) KeepListing(kept_, sourcePath, scale, listing);
+}
+
+FPDF_FORMHANDLE DocumentWork::FormFill() {
+    if (kept_) return KeptFormFill(kept_);
+    if (!formTried_ && document_) {
+        formTried_ = true;
+        form_.reset(StartFormFill(document_.get()));
+    }
+    return form_.get();
 }
 
 ListingOrigin DocumentWork::Origin() const {
     ListingOrigin origin;
     origin.kept = kept_ != nullptr;
     origin.identity = identity_;
-    origin.dpi = Dpi();
+    origin.scale = Scale();
     return origin;
 }
 
-bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, unsigned dpi, ListingOrigin* origin) {
+bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, const PageScale& scale, ListingOrigin* origin) {
     FileIdentity identity;
     if (!ReadFileIdentity(source, &identity)) return false;
     DocumentLockHold lock;
     if (!FindKeptDocument(sourcePath, identity)) return false;
     origin->kept = true;
     origin->identity = identity;
-    origin->dpi = dpi;
+    origin->scale = scale;
     return true;
 }
 
-unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }
+PageScale DocumentWork::Scale() const { return fast_ ? fastSettings_.scale() : ReadPageScale(); }
+
+bool DocumentWork::Annotations() const { return fast_ ? fastSettings_.annots : ReadAnnotations(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "pdf/form_fill.h"
 #include "plugin/archive_entry.h"
 
 struct KeptDocument {
@@ -10,15 +11,17 @@ struct KeptDocument {
     FileIdentity identity;
     WorkingCopy copy;          // declared before the document, which goes first
     ScopedDocument document;   // null for a free place
+    ScopedFormFill form;       // made when first asked for; ends before the document
+    bool formTried = false;
     int pageCount = 0;
     ULONGLONG lastUse = 0;
     bool indexKnown = false;   // index: the file's 64-bit index (SourceFile::ReadIndex)
     ULONGLONG index = 0;
     // The last listing built from this document: for this exact source path
-    // (member names come from it) at this dpi. Null when none.
+    // (member names come from it) at this scale. Null when none.
     win::UniqueLocal listing;
     wchar_t listingPath[MAX_PATH] = {};
-    unsigned listingDpi = 0;
+    PageScale listingScale;
 };
 
 namespace {
@@ -45,6 +48,8 @@ HLOCAL CopyBlock(HLOCAL block) {
 
 void Close(KeptDocument& kept) {
     kept.listing.reset();
+    kept.form.reset();                // before its document
+    kept.formTried = false;
     if (!kept.document) return;
     kept.document.reset();            // before its copy goes
     kept.copy.RemoveFolderOnExit();   // goes only when empty
@@ -99,7 +104,7 @@ bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
 }  // namespace
 
 bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b) {
-    return a.kept && b.kept && a.dpi == b.dpi && SameState(a.identity, b.identity);
+    return a.kept && b.kept && SameScale(a.scale, b.scale) && SameState(a.identity, b.identity);
 }
 
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity) {
@@ -142,6 +147,14 @@ FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->docume
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
 
+FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept) {
+    if (!kept->formTried) {
+        kept->formTried = true;
+        kept->form.reset(StartFormFill(kept->document.get()));
+    }
+    return kept->form.get();
+}
+
 void MakeRoomForDocument() {
     KeptDocument* place = LeastRecentlyUsed();
     if (place->document) Close(*place);
@@ -171,17 +184,17 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
     }
 }
 
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
-    if (!kept->listing || kept->listingDpi != dpi || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale) {
+    if (!kept->listing || !SameScale(kept->listingScale, scale) || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
     return CopyBlock(kept->listing.get());
 }
 
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
     kept->listing.reset();
     if (lstrlenW(sourcePath) >= MAX_PATH) return;  // cut short, it would name another file
     kept->listing.reset(CopyBlock(listing));
     lstrcpynW(kept->listingPath, sourcePath, MAX_PATH);
-    kept->listingDpi = dpi;
+    kept->listingScale = scale;
 }
 
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,

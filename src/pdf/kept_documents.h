@@ -15,6 +15,7 @@
 #include "pdf/pdfium.h"
 #include "pdf/source_file.h"
 #include "pdf/working_copy.h"
+#include "settings/page_scale.h"
 
 // At most this many documents are kept, and their copies together take at
 // most kKeptBytes or a quarter of the space the working folder would have
@@ -24,12 +25,12 @@ constexpr int kKeptDocuments = 16;
 constexpr ULONGLONG kKeptBytes = 2ull << 30;
 
 // What a listing was built from in fast mode: a kept document of the source in
-// this state, at this dpi. A listing with no origin (built any other way) is
+// this state, at this scale. A listing with no origin (built any other way) is
 // never handed out again in place of a new one.
 struct ListingOrigin {
     bool kept = false;
     FileIdentity identity;
-    unsigned dpi = 0;
+    PageScale scale;
 };
 bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b);
 
@@ -47,6 +48,9 @@ void NoteKeptIndex(KeptDocument* kept, ULONGLONG index);
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 const WorkingCopy& KeptCopy(const KeptDocument* kept);
+// The form-fill environment of the kept document, made at the first call and
+// kept (and ended) with it; null when the engine makes none.
+FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept);
 
 // With every place taken, the document used longest ago gives way (its copy
 // deleted), so a new document never waits for room.
@@ -60,12 +64,12 @@ bool MakeRoomToKeep(const WorkingCopy& copy);
 
 // The listing built last from this kept document for exactly this source path
 // (compared letter for letter: the member names are made from it) at this
-// dpi, as a new block of fixed local memory that the caller owns; null when
+// scale, as a new block of fixed local memory that the caller owns; null when
 // there is none or no memory for the copy. A listing depends on nothing else
 // once the document is known to be the same file in the same state.
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi);
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale);
 // Keeps a copy of listing (left the caller's) in place of the one before.
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
 
 // Keeps an open document that the engine reads through copy. The store owns
 // both from here on.
