@@ -38,20 +38,20 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-int KeptDocument::ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
+int CallbackDocument::ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size) {
     OVERLAPPED at = {};
     at.Offset = position;
     DWORD read = 0;
     return ReadFile(static_cast<HANDLE>(param), buffer, size, &read, &at) && read == size ? 1 : 0;
 }
 
-bool KeptDocument::Open(const std::wstring& path) {
+bool CallbackDocument::Open(const std::wstring& path) {
     document_.reset();
     file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER length;
     if (!file_.valid() || !GetFileSizeEx(file_.get(), &length) || length.QuadPart >= 0xFFFFFFFFll) return false;
     access_.m_FileLen = static_cast<unsigned long>(length.QuadPart);
-    access_.m_GetBlock = &KeptDocument::ReadBlock;
+    access_.m_GetBlock = &CallbackDocument::ReadBlock;
     access_.m_Param = file_.get();
     document_.reset(FPDF_LoadCustomDocument(&access_, nullptr));
     pages_ = document_ ? FPDF_GetPageCount(document_.get()) : 0;

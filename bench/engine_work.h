@@ -13,11 +13,11 @@
 // handle of our own (FPDF_LoadCustomDocument), each read a ReadFile that
 // carries its offset: the callback engine. The engine holds the address of
 // the access record until the document is closed, so this owner does not move.
-class KeptDocument {
+class CallbackDocument {
 public:
-    KeptDocument() = default;
-    KeptDocument(const KeptDocument&) = delete;
-    KeptDocument& operator=(const KeptDocument&) = delete;
+    CallbackDocument() = default;
+    CallbackDocument(const CallbackDocument&) = delete;
+    CallbackDocument& operator=(const CallbackDocument&) = delete;
 
     bool Open(const std::wstring& path);  // false: the file or the document cannot be opened
     FPDF_DOCUMENT get() const { return document_.get(); }

@@ -101,7 +101,7 @@ bool EngineRound(BenchContext& c, const std::wstring& file, const std::string& n
     f.copyAlone.Offer(copyAlone);
     double t0 = Now();
     {
-        KeptDocument walked;
+        CallbackDocument walked;
         if (!walked.Open(file)) return Fail(name, "the engine's open", -1);
         WalkSizes(walked.get(), c.dpi);
     }
@@ -119,7 +119,7 @@ bool EngineRound(BenchContext& c, const std::wstring& file, const std::string& n
     f.firstPath.Offer(Now() - t0);
     image.reset();
 
-    KeptDocument kept;
+    CallbackDocument kept;
     if (!kept.Open(file)) return Fail(name, "the engine's open", -1);
     for (int i = 0; i <= reps; ++i) {
         t0 = Now();
@@ -177,7 +177,7 @@ bool PageTurns(BenchContext& c, const std::wstring& file, const std::string& nam
                TurnFigures& out) {
     const int rounds = std::max(5, c.rounds);
     PathDocument byPath;
-    KeptDocument callback;
+    CallbackDocument callback;
     if (!byPath.Open(file) || !callback.Open(file)) return Fail(name, "the engine's open", -1);
     if (!Configure(c, true)) return false;
     win::UniqueLocal listing, image;
@@ -361,7 +361,7 @@ bool EngineListRound(BenchContext& c, const std::wstring& file, const std::strin
         if (copy < 0) return Fail(name, "copying the file", -1);
         double t0 = Now();
         {
-            KeptDocument walked;
+            CallbackDocument walked;
             if (!walked.Open(file)) return Fail(name, "the engine's open", -1);
             WalkSizes(walked.get(), c.dpi);
         }
@@ -400,7 +400,7 @@ int RunPageCountAxis(BenchContext& c, const std::vector<std::wstring>& files) {
             return 1;
         }
         {
-            KeptDocument counted;
+            CallbackDocument counted;
             if (!counted.Open(file)) {
                 Fail(f.name, "the engine's open", -1);
                 return 1;

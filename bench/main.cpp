@@ -27,7 +27,7 @@
 #include "nothing_kept.h"
 #include "private_plugin.h"
 #include "targets.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace {
 constexpr DWORD kHeadLength = 2048;

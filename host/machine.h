@@ -33,3 +33,8 @@ const wchar_t* MachineName(Machine machine);
 // empty string when its machine type is this host's (or unknown and the code
 // is not ERROR_BAD_EXE_FORMAT).
 std::wstring WrongMachineMessage(const std::wstring& path, unsigned long error);
+
+// For a plug-in of this host's architecture that did not load: the sentence
+// that says the pdfium.dll beside it is the engine of the other architecture
+// and where the right one is, or an empty string when it is not.
+std::wstring WrongEngineMessage(const std::wstring& pluginPath);

@@ -10,7 +10,7 @@
 #include "options.h"
 #include "paths.h"
 #include "plugin_api.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace {
 
@@ -70,6 +70,13 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring wrongMachine = WrongMachineMessage(plugin, code);
         if (!wrongMachine.empty()) {
             out::Error(plugin + L": cannot load the plug-in: " + wrongMachine);
+            return kExitFailed;
+        }
+        // Its engine beside it is of the other architecture, which the loader
+        // reports as a missing or a bad module.
+        const std::wstring wrongEngine = WrongEngineMessage(plugin);
+        if (!wrongEngine.empty()) {
+            out::Error(plugin + L": cannot load the plug-in: " + wrongEngine);
             return kExitFailed;
         }
         // A DLL it imports is missing; the engine is named in its manifest.

@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "machine.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& error) {
     bool optionsEnd = false;

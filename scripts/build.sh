@@ -1,10 +1,32 @@
 #!/usr/bin/env bash
 # Sets up what is missing (scripts/setup.sh: the tools and pdfium.dll), then
 # configures and builds into build/ (or $MORVANE_BUILD_DIR). Arguments go to
-# `cmake --build`, e.g. --target release for the release zip.
+# `cmake --build`; the usage below (./scripts/build.sh --help) says what is
+# built by default and how to build less.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: ./scripts/build.sh [ARGUMENTS FOR cmake --build]
+
+Sets up what is missing (scripts/setup.sh), configures build/ and builds.
+Without arguments it builds everything, for both architectures: the plug-ins
+(build/bin/morvane.sph and build/x86/bin/morvane.spi), their command-line
+hosts, the sample, and every test program of both test suites.
+
+  ./scripts/build.sh --target morvane        only the 64-bit plug-in, morvane.sph
+  ./scripts/build.sh --target morvane-host   only the 64-bit host (and its plug-in)
+  ./scripts/build.sh --target morvane_x86    the 32-bit build, with its tests
+  ./scripts/build.sh --target release        the release zip, both architectures
+
+MORVANE_BUILD_DIR names another build folder. Configured once with
+cmake -S . -B build -DMORVANE_BUILD_X86=OFF, the folder leaves the 32-bit
+build out from then on.
+EOF
+    exit 0 ;;
+esac
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" "$@"

@@ -7,8 +7,10 @@
 # The host runs under Wine; the pages it writes replace files of the same name
 # in out/, and every other file there is left alone. The module for 32-bit
 # hosts (build/x86/bin/morvane.spi) is built too, and its 32-bit host lists the
-# same document, which must give the same listing. The plug-in's settings
-# file for this job is build/bin/morvane.ini.
+# same document, which must give the same listing. The settings file of this
+# job is build/bin/morvane.ini, for both modules: the 32-bit one is compared
+# as a copy beside a copy of that file (build/x86/main-job/), so it lists with
+# the same dpi and remembered passwords, whatever build/x86/bin/morvane.ini says.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
@@ -33,7 +35,7 @@ options (FILE may come before or after them; a -- between is allowed):
   --memory          the plug-in hands each image back in memory, and the host
                     writes the file
   --password TEXT   the password of a protected document; the plug-in
-                    remembers it in build/bin/morvane.ini
+                    remembers it in build/bin/morvane.ini, its settings file
   --narrow          go through the plug-in's narrow-character entry points
   -h, --help        this text
 
@@ -45,6 +47,34 @@ mistake() { # a mistake on the command line: exit 2, as the host does
   echo "run: $* (see ./scripts/run.sh --help)" >&2
   exit 2
 }
+# A page list that no document can take, as the host would refuse it: items
+# N, N-M or N- separated by commas, pages from 1 to 1,000,000,000, no range
+# backwards. A page beyond the last is for the host to say, once it has
+# listed the document.
+page_number() { # digits, without leading zeros; more than ten of them are too many anyway
+  local n=${1#"${1%%[!0]*}"}
+  [ ${#n} -le 10 ] || n=99999999999
+  echo $((10#${n:-0}))
+}
+check_pages() {
+  local list=$1 item first last
+  [[ "$list" =~ ^[0-9]+(-[0-9]*)?(,[0-9]+(-[0-9]*)?)*$ ]] ||
+    mistake "--pages $list: give pages counted from 1, as 1-3,7 or 5-"
+  IFS=, read -ra items <<<"$list"
+  for item in "${items[@]}"; do
+    first=${item%%-*}
+    last=${item#"$first"}; last=${last#-}
+    first=$(page_number "$first")
+    [ -z "$last" ] || last=$(page_number "$last")
+    for n in "$first" $last; do
+      [ "$n" -ge 1 ] || mistake "--pages $list: there is no page 0, pages count from 1"
+      [ "$n" -le 1000000000 ] || mistake "--pages $list: page $n is more than any document has"
+    done
+    if [ -n "$last" ] && [ "$last" -lt "$first" ]; then
+      mistake "--pages $list: the range $item runs backwards"
+    fi
+  done
+}
 
 pdf=""
 list_options=()     # for the listing: the options that are not extract's own
@@ -55,6 +85,7 @@ while [ $# -gt 0 ]; do
     --) ;;
     --pages|--password)
       [ $# -ge 2 ] || mistake "$1 needs a value"
+      [ "$1" = --pages ] && check_pages "$2"
       extract_options+=("$1" "$2")
       [ "$1" = --password ] && list_options+=("$1" "$2")
       shift ;;
@@ -91,14 +122,27 @@ host=("$build/wine-run" "$build/bin/morvane-host.exe")
 "${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"}
 "${host[@]}" extract "$(winpath "$pdf")" "$(winpath "$outdir")" --replace ${extract_options[@]+"${extract_options[@]}"}
 
-# The same listing from the x86 module, through the 32-bit host.
-x86host=("$build/wine-run" "$build/x86/bin/morvane-host.exe")
+# The same listing from the x86 module, through the 32-bit host, with the
+# same settings: a copy of the module, beside its engine and a copy of the x64
+# module's settings file (none when it has none), in a folder of this job's own.
+x86job="$build/x86/main-job"
+rm -rf "$x86job"
+mkdir -p "$x86job"
+cp "$build/x86/bin/morvane.spi" "$build/x86/bin/pdfium.dll" "$x86job/"
+settings64="$build/bin/morvane.ini"
+[ ! -f "$settings64" ] || cp "$settings64" "$x86job/morvane.ini"
+x86host=("$build/wine-run" "$build/x86/bin/morvane-host.exe" --plugin "$(winpath "$x86job/morvane.spi")")
+listing64="" listing32=""
 if listing64=$("${host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"} 2>&1) &&
    listing32=$("${x86host[@]}" list "$(winpath "$pdf")" ${list_options[@]+"${list_options[@]}"} 2>&1) &&
    [ "$listing64" = "$listing32" ]; then
-  echo "x86 module (build/x86/bin/morvane.spi): the same listing"
+  echo "x86 module (build/x86/bin/morvane.spi, with the settings of build/bin/morvane.ini): the same listing"
 else
-  echo "run: the x86 module lists the document differently:" >&2
-  printf '%s\n' "$listing32" >&2
+  {
+    echo "run: the x86 module lists the document differently, with the same settings file (a copy of $settings64):"
+    printf '%s\n' "$listing32"
+    echo "run: where the x64 module lists:"
+    printf '%s\n' "$listing64"
+  } >&2
   exit 1
 fi

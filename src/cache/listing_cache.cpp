@@ -15,7 +15,7 @@ ListingCache::~ListingCache() {
     }
 }
 
-void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing, const ListingOrigin& origin) {
+void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
     // A path that does not fit a slot is not cached: cut short, it could be
     // found again under another file's name.
     if (lstrlenW(sourcePath) >= MAX_PATH) {
@@ -27,7 +27,6 @@ void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing, con
     if (slot.listing) LocalFree(slot.listing);
     slot.listing = listing;
     lstrcpyW(slot.sourcePath, sourcePath);
-    slot.origin = origin;
     nextSlot = (nextSlot + 1) % kSlots;
 }
 
@@ -42,45 +41,19 @@ const CacheSlot* ListingCache::Lookup(const wchar_t* sourcePath) const {
     return nullptr;
 }
 
-int ListingCache::FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy) {
+CacheLookup ListingCache::FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy) {
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
     if (!slot) return kNotCached;
     *listingCopy = CopyListing(slot->listing);
-    return *listingCopy ? kResultSuccess : kResultOutOfMemory;
+    return *listingCopy ? kCacheHit : kCacheCopyFailed;
 }
 
-int ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry) {
+CacheLookup ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry) {
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
     if (!slot) return kNotCached;
-    return FindMember(slot->listing, entry) ? kResultSuccess : kResultNotHandled;
-}
-
-bool ListingCache::MayKeepOnly(const wchar_t* sourcePath) {
-    auto guard = lock.lock();
-    const CacheSlot* found = Lookup(sourcePath);
-    return found && found->origin.kept && lstrcmpW(found->sourcePath, sourcePath) == 0;
-}
-
-int ListingCache::KeepOnly(const wchar_t* sourcePath, const ListingOrigin& origin, HLOCAL* listingCopy,
-                           ArchiveEntryW* entry) {
-    auto guard = lock.lock();
-    const CacheSlot* found = Lookup(sourcePath);
-    if (!found || lstrcmpW(found->sourcePath, sourcePath) != 0 || !SameOrigin(found->origin, origin)) return kNotCached;
-    CacheSlot kept = *found;
-    for (CacheSlot& slot : slots) {
-        if (slot.listing && slot.listing != kept.listing) LocalFree(slot.listing);
-        slot.listing = nullptr;
-        slot.origin = ListingOrigin();
-    }
-    slots[0] = kept;
-    nextSlot = 1;
-    if (listingCopy) {
-        *listingCopy = CopyListing(kept.listing);
-        return *listingCopy ? kResultSuccess : kResultOutOfMemory;
-    }
-    return FindMember(kept.listing, entry) ? kResultSuccess : kResultNotServed;
+    return FindMember(slot->listing, entry) ? kCacheHit : kCachedWithoutMember;
 }
 
 void ListingCache::Clear() {
@@ -88,7 +61,6 @@ void ListingCache::Clear() {
     for (CacheSlot& slot : slots) {
         if (slot.listing) LocalFree(slot.listing);
         slot.listing = nullptr;
-        slot.origin = ListingOrigin();
     }
     nextSlot = 0;
 }

@@ -1,19 +1,23 @@
 // The listing cache: member lists of up to 16 recently listed files, found
-// again newest first. It owns what it holds and hands out copies only.
+// again newest first. It owns what it holds and hands out copies only. A plain
+// container: when a listing may stand in for a new one is decided above it.
 #pragma once
 #include <windows.h>
-#include "pdf/kept_documents.h"
-#include "plugin/archive_entry.h"
-#include "plugin/result_codes.h"
+#include "interface/archive_entry.h"
 #include "win/handles.h"
 
-// A lookup's answer when no listing is cached under the path.
-constexpr int kNotCached = -1;
+// A lookup's answer. Its own type: "not cached" is no answer the host ever
+// sees, and is never taken for one.
+enum CacheLookup : int {
+    kCacheHit = 0,               // delivered: the copy made, or the member copied over the key
+    kNotCached = -1,             // no listing is cached under the path
+    kCachedWithoutMember = 2,    // the cached listing has no such member
+    kCacheCopyFailed = 4,        // no memory for the copy
+};
 
 struct CacheSlot {
     ArchiveEntryW* listing = nullptr;   // null marks an empty slot
     wchar_t sourcePath[MAX_PATH] = {};
-    ListingOrigin origin;               // fast mode: what the listing was built from
 };
 
 class ListingCache {
@@ -26,28 +30,16 @@ public:
     ListingCache& operator=(const ListingCache&) = delete;
 
     // The listing passes to the cache. Paths are keys as SameName compares them.
-    void Insert(const wchar_t* sourcePath, ArchiveEntryW* listing, const ListingOrigin& origin = ListingOrigin());
+    void Insert(const wchar_t* sourcePath, ArchiveEntryW* listing);
     // A copy of the whole listing cached under sourcePath, stored at *listingCopy
-    // (null when there is no memory for it): kResultSuccess, kResultOutOfMemory,
-    // or kNotCached with *listingCopy untouched.
-    int FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy);
+    // (null when there is no memory for it): kCacheHit, kCacheCopyFailed, or
+    // kNotCached with *listingCopy untouched.
+    CacheLookup FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy);
     // The member that *entry names (member search), copied over *entry:
-    // kResultSuccess; kResultNotHandled when the cached listing has no such
+    // kCacheHit; kCachedWithoutMember when the cached listing has no such
     // member, or kNotCached, both with *entry untouched.
-    int FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry);
+    CacheLookup FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry);
     void Clear();
-    // Fast mode, in place of Clear and a new listing: when the newest listing
-    // cached under exactly sourcePath (letter for letter: the member names
-    // come from it) has this origin, every other listing is let go, leaving
-    // the cache as Clear and the insertion of a new listing would, and the
-    // answer is given from it as from a new one: a copy into *listingCopy
-    // (kResultSuccess, or kResultOutOfMemory with null there), or the member
-    // that *entry names (kResultSuccess, or kResultNotServed with *entry
-    // untouched). kNotCached, with nothing changed, when there is no such listing.
-    // Whether the newest listing cached under sourcePath is under exactly
-    // that spelling and has an origin: KeepOnly may then answer.
-    bool MayKeepOnly(const wchar_t* sourcePath);
-    int KeepOnly(const wchar_t* sourcePath, const ListingOrigin& origin, HLOCAL* listingCopy, ArchiveEntryW* entry);
 
 private:
     // The newest slot holding sourcePath, or null. Called with lock held.

@@ -7,8 +7,8 @@
 #include "pages/timestamp.h"
 #include "pdf/document_work.h"
 #include "pdf/pdfium.h"
-#include "plugin/archive_entry.h"
-#include "plugin/result_codes.h"
+#include "interface/archive_entry.h"
+#include "interface/result_codes.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 
@@ -50,11 +50,11 @@ void MeasurePointsUnloaded(FPDF_DOCUMENT document, int index, double* width, dou
     *height = known ? size.height : 0.0;
 }
 
-constexpr DocumentWorkKind kListing = {1, kResultReadError};
+constexpr DocumentWorkKind kListing = {true, kResultReadError};
 
 }  // namespace
 
-int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* origin) {
+int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     *listing = nullptr;
 
     // Declared in the order of acquisition, so every path closes down the other
@@ -67,7 +67,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* orig
     // Fast mode: the same file in the same state, the same path and scale give
     // the same bytes as last time.
     if (HLOCAL again = work.ListingBuiltBefore(sourcePath, scale)) {
-        if (origin) *origin = work.Origin();
+        work.HandOut(LocalSize(again));
         *listing = again;
         return kResultSuccess;
     }
@@ -98,7 +98,7 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing, ListingOrigin* orig
     }
 
     work.RememberListing(sourcePath, scale, block.get());
-    if (origin) *origin = work.Origin();
+    work.HandOut(LocalSize(block.get()));
     *listing = block.release();
     return kResultSuccess;
 }

@@ -8,7 +8,7 @@
 #include "pdf/document_work.h"
 #include "pdf/form_fill.h"
 #include "pdf/pdfium.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
-constexpr DocumentWorkKind kRendering = {1, kResultNotHandled};
+constexpr DocumentWorkKind kRendering = {true, kResultNotHandled};
 
 // The page to draw: with annotations (annots=1), and then with the
 // document's form-fill environment, which may be null.
@@ -105,5 +105,7 @@ int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image
 
     PageToDraw toDraw = {page.get(), annotations, form};
     FormPage formPage(toDraw.page, toDraw.form);
-    return (work.fast() ? RenderInPlace : RenderCopied)(toDraw, geometry, image);
+    rc = (work.fast() ? RenderInPlace : RenderCopied)(toDraw, geometry, image);
+    if (rc == kResultSuccess) work.HandOut(LocalSize(*image));
+    return rc;
 }

@@ -4,8 +4,6 @@ namespace {
 win::CriticalSection g_documentLock;
 }
 
-win::CriticalSection& DocumentLock() { return g_documentLock; }
-
 DocumentLockHold::DocumentLockHold() {
     EnterCriticalSection(g_documentLock.native());
     held_ = true;

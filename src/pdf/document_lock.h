@@ -5,8 +5,6 @@
 #pragma once
 #include "win/handles.h"
 
-win::CriticalSection& DocumentLock();
-
 // The document lock, held by one routine for the life of this object.
 class DocumentLockHold {
 public:

@@ -3,17 +3,31 @@
 #include "pdf/copy_access.h"
 #include "pdf/form_fill.h"
 #include "pdf/open_document.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
+#include "pdf/process_memory.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
+
+namespace {
+
+// Under the document lock: what processes now gone left in the working folder.
+void RemoveLeftovers() {
+    wchar_t folder[kPathCapacity];
+    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
+}
+
+}  // namespace
 
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
     fastSettings_ = settings;
     if (!fast_) CloseKeptDocuments();
-    wchar_t folder[kPathCapacity];
-    if (WorkingFolderPath(folder)) RemoveLeftoverCopies(folder, IsKeptCopy);
+    if (fast_) {
+        CloseKeptWhileMemoryShort();
+        committedBefore_ = CommittedBytes();
+    }
+    RemoveLeftovers();
 
     SourceFile source;
     // Only fast mode needs to know the file again at the next request; it
@@ -22,6 +36,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     if (fast_ && FitsFileAccess(source.identity().size)) return BeginKept(sourcePath, source, kind);
 
     if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
+    source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_, sourcePath));
     return Opened();
@@ -31,19 +46,19 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
     ULONGLONG index = 0;
     bool indexKnown = source.ReadIndex(&index);
     if (indexKnown && (kept_ = FindKeptByIndex(sourcePath, source.identity(), index))) {
-        identity_ = KeptIdentity(kept_);
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
     if (!source.ReadIdentity()) return kind.noCopyResult;
-    identity_ = source.identity();
     if ((kept_ = FindKeptDocument(sourcePath, source.identity()))) {
         if (indexKnown) NoteKeptIndex(kept_, index);
         pageCount_ = KeptPageCount(kept_);
         return kResultSuccess;
     }
     MakeRoomForDocument();
+    GiveMemoryWayTo(source.identity().size);
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
+    source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     FPDF_FILEACCESS access = CopyFileAccess(copy_);
     document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_, sourcePath));
@@ -55,6 +70,13 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
                          static_cast<ScopedDocument&&>(document_), pageCount_);
     if (indexKnown) NoteKeptIndex(kept_, index);
     return kResultSuccess;
+}
+
+DocumentWork::~DocumentWork() {
+    if (!kept_ || !committedBefore_) return;
+    const ULONGLONG after = CommittedBytes();
+    if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_ - handedOut_));
+    KeepWithinMemory(kept_);
 }
 
 int DocumentWork::Opened() {
@@ -91,23 +113,12 @@ FPDF_FORMHANDLE DocumentWork::FormFill() {
     return form_.get();
 }
 
-ListingOrigin DocumentWork::Origin() const {
-    ListingOrigin origin;
-    origin.kept = kept_ != nullptr;
-    origin.identity = identity_;
-    origin.scale = Scale();
-    return origin;
-}
-
-bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, const PageScale& scale, ListingOrigin* origin) {
-    FileIdentity identity;
-    if (!ReadFileIdentity(source, &identity)) return false;
+HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, const PageScale& scale) {
     DocumentLockHold lock;
-    if (!FindKeptDocument(sourcePath, identity)) return false;
-    origin->kept = true;
-    origin->identity = identity;
-    origin->scale = scale;
-    return true;
+    const KeptDocument* kept = FindKeptDocument(sourcePath, identity);
+    if (!kept) return nullptr;  // the new listing's work sweeps
+    RemoveLeftovers();
+    return CopyKeptListing(kept, sourcePath, scale);
 }
 
 PageScale DocumentWork::Scale() const { return fast_ ? fastSettings_.scale() : ReadPageScale(); }

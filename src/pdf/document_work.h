@@ -19,7 +19,7 @@
 #include "win/handles.h"
 
 struct DocumentWorkKind {
-    int promptAllowed;
+    bool promptAllowed;
     int noCopyResult;  // what Begin gives when no working copy can be made
 };
 
@@ -34,6 +34,9 @@ enum class CopyTime { kUnopenable, kUnreadable, kRead };
 class DocumentWork {
 public:
     DocumentWork() = default;
+    // Fast mode: what the work left the engine holding is counted to the kept
+    // document, and the kept documents are brought within their memory.
+    ~DocumentWork();
     DocumentWork(const DocumentWork&) = delete;
     DocumentWork& operator=(const DocumentWork&) = delete;
 
@@ -60,11 +63,11 @@ public:
     HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const;
     // Fast mode, the document kept: a copy of listing is kept with it.
     void RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
-    // What a listing built now is built from: with kept false when the
-    // document is not a kept one.
-    ListingOrigin Origin() const;
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
+    // A block of this many bytes made by this work goes to the caller: it is
+    // not the engine's.
+    void HandOut(SIZE_T bytes) { handedOut_ += bytes; }
 
 private:
     int BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind);
@@ -80,12 +83,15 @@ private:
     unsigned long openError_ = 0;
     bool fast_ = false;
     UserSettings fastSettings_;
-    FileIdentity identity_;  // fast mode: the source as the document was found or kept
+    ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
+    ULONGLONG handedOut_ = 0;
 };
 
-// Fast mode: the origin that a listing of sourcePath built now would have
-// (the state of the file open as source, any handle of it, and the scale in
-// force), when a document of the source in that state is kept; false
-// otherwise (then it would be opened anew, with all that may come of it, the
-// password prompt included). Takes the document lock.
-bool KeptOrigin(const wchar_t* sourcePath, HANDLE source, const PageScale& scale, ListingOrigin* origin);
+// Fast mode: the listing memo of the kept document of the file in the state
+// identity tells (read from a handle of it that is closed by now), when it
+// was built from exactly sourcePath at scale (CopyKeptListing): a new block the
+// caller owns, the same bytes as a listing built now. Null when there is no
+// such document or memo (then the document would be opened anew, with all
+// that may come of it, the password prompt included). Takes the document
+// lock, and under it removes the copies that processes now gone left behind.
+HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, const PageScale& scale);

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "interface/archive_entry.h"
 #include "pdf/form_fill.h"
-#include "plugin/archive_entry.h"
+#include "pdf/process_memory.h"
 
 struct KeptDocument {
     wchar_t sourcePath[MAX_PATH] = {};
@@ -15,13 +16,12 @@ struct KeptDocument {
     bool formTried = false;
     int pageCount = 0;
     ULONGLONG lastUse = 0;
+    ULONGLONG engineBytes = 0;  // what the engine holds for it (NoteKeptMemory)
     bool indexKnown = false;   // index: the file's 64-bit index (SourceFile::ReadIndex)
     ULONGLONG index = 0;
-    // The last listing built from this document: for this exact source path
-    // (member names come from it) at this scale. Null when none.
+    // The last listing built from this document, and what from. Null when none.
     win::UniqueLocal listing;
-    wchar_t listingPath[MAX_PATH] = {};
-    PageScale listingScale;
+    ListingOrigin listingOrigin;
 };
 
 namespace {
@@ -50,6 +50,7 @@ void Close(KeptDocument& kept) {
     kept.listing.reset();
     kept.form.reset();                // before its document
     kept.formTried = false;
+    kept.engineBytes = 0;
     if (!kept.document) return;
     kept.document.reset();            // before its copy goes
     kept.copy.RemoveFolderOnExit();   // goes only when empty
@@ -103,10 +104,6 @@ bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
 
 }  // namespace
 
-bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b) {
-    return a.kept && b.kept && SameScale(a.scale, b.scale) && SameState(a.identity, b.identity);
-}
-
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity) {
     if (!g_anyKept) return nullptr;
     KeptDocument* found = nullptr;
@@ -136,7 +133,6 @@ KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& siz
     return nullptr;
 }
 
-const FileIdentity& KeptIdentity(const KeptDocument* kept) { return kept->identity; }
 
 void NoteKeptIndex(KeptDocument* kept, ULONGLONG index) {
     kept->indexKnown = true;
@@ -153,6 +149,61 @@ FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept) {
         kept->form.reset(StartFormFill(kept->document.get()));
     }
     return kept->form.get();
+}
+
+namespace {
+
+// The kept document used longest ago other than spared, or null.
+KeptDocument* OldestOpen(const KeptDocument* spared) {
+    KeptDocument* oldest = nullptr;
+    for (KeptDocument& kept : g_table.places)
+        if (kept.document && &kept != spared && (!oldest || kept.lastUse < oldest->lastUse)) oldest = &kept;
+    return oldest;
+}
+
+ULONGLONG KeptEngineBytes() {
+    ULONGLONG total = 0;
+    for (const KeptDocument& kept : g_table.places)
+        if (kept.document) total += kept.engineBytes;
+    return total;
+}
+
+// Closes the documents used longest ago, spared last of all, until the
+// kept ones hold at most most bytes.
+void CloseUntilWithin(ULONGLONG most, KeptDocument* spared) {
+    while (KeptEngineBytes() > most) {
+        KeptDocument* oldest = OldestOpen(spared);
+        if (!oldest) oldest = spared && spared->document ? spared : nullptr;
+        if (!oldest) return;
+        Close(*oldest);
+    }
+}
+
+}  // namespace
+
+void NoteKeptMemory(KeptDocument* kept, LONGLONG grown) {
+    if (grown > 0) kept->engineBytes += static_cast<ULONGLONG>(grown);
+}
+
+bool KeepWithinMemory(KeptDocument* current) {
+    CloseUntilWithin(KeptMemoryLimit(), current);
+    return current->document != nullptr;
+}
+
+void GiveMemoryWayTo(ULONGLONG sourceBytes) {
+    if (!g_anyKept) return;
+    const ULONGLONG limit = KeptMemoryLimit();
+    const ULONGLONG room = sourceBytes < limit / 2 ? sourceBytes : limit / 2;
+    CloseUntilWithin(limit - room, nullptr);
+}
+
+void CloseKeptWhileMemoryShort() {
+    if (!g_anyKept) return;
+    while (MemoryRunsShort()) {
+        KeptDocument* oldest = OldestOpen(nullptr);
+        if (!oldest) return;
+        Close(*oldest);
+    }
 }
 
 void MakeRoomForDocument() {
@@ -185,16 +236,14 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
 }
 
 HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale) {
-    if (!kept->listing || !SameScale(kept->listingScale, scale) || lstrcmpW(kept->listingPath, sourcePath) != 0) return nullptr;
+    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, scale)) return nullptr;
     return CopyBlock(kept->listing.get());
 }
 
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
     kept->listing.reset();
-    if (lstrlenW(sourcePath) >= MAX_PATH) return;  // cut short, it would name another file
+    if (!NoteListingOrigin(kept->identity, sourcePath, scale, &kept->listingOrigin)) return;
     kept->listing.reset(CopyBlock(listing));
-    lstrcpynW(kept->listingPath, sourcePath, MAX_PATH);
-    kept->listingScale = scale;
 }
 
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,

@@ -24,16 +24,6 @@
 constexpr int kKeptDocuments = 16;
 constexpr ULONGLONG kKeptBytes = 2ull << 30;
 
-// What a listing was built from in fast mode: a kept document of the source in
-// this state, at this scale. A listing with no origin (built any other way) is
-// never handed out again in place of a new one.
-struct ListingOrigin {
-    bool kept = false;
-    FileIdentity identity;
-    PageScale scale;
-};
-bool SameOrigin(const ListingOrigin& a, const ListingOrigin& b);
-
 // The kept document of this file in this state, or null. A document kept for
 // the same file or the same path in another state is closed and its copy deleted.
 struct KeptDocument;
@@ -43,7 +33,6 @@ KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& id
 // nothing is closed. A file rewritten, replaced or another file at the path
 // differs in one of them; a miss goes to FindKeptDocument with the whole identity.
 KeptDocument* FindKeptByIndex(const wchar_t* sourcePath, const FileIdentity& sizeAndTimes, ULONGLONG index);
-const FileIdentity& KeptIdentity(const KeptDocument* kept);
 void NoteKeptIndex(KeptDocument* kept, ULONGLONG index);
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
@@ -51,6 +40,26 @@ const WorkingCopy& KeptCopy(const KeptDocument* kept);
 // The form-fill environment of the kept document, made at the first call and
 // kept (and ended) with it; null when the engine makes none.
 FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept);
+
+// The engine's memory. What a piece of work on a kept document left the
+// process holding more (its committed bytes after the work, less those
+// before and less what was handed out) is counted to that document: the
+// pages' data the engine has read stays with the document until it closes.
+// The kept documents together hold at most KeptMemoryLimit().
+//
+// Counts grown (clipped at zero) to kept.
+void NoteKeptMemory(KeptDocument* kept, LONGLONG grown);
+// The documents used longest ago close until the rest fit the limit; current,
+// when it alone is over the limit, is closed too, last. False when current
+// was closed.
+bool KeepWithinMemory(KeptDocument* current);
+// Before a document of this many bytes is opened to be kept: the documents
+// used longest ago close until the rest leave it room (its size, at most half
+// the limit).
+void GiveMemoryWayTo(ULONGLONG sourceBytes);
+// While memory runs short (process_memory.h), the documents used longest ago
+// close, one after the other, until it does not or none is left.
+void CloseKeptWhileMemoryShort();
 
 // With every place taken, the document used longest ago gives way (its copy
 // deleted), so a new document never waits for room.
@@ -62,13 +71,13 @@ void MakeRoomForDocument();
 // the document is not to be kept.
 bool MakeRoomToKeep(const WorkingCopy& copy);
 
-// The listing built last from this kept document for exactly this source path
-// (compared letter for letter: the member names are made from it) at this
-// scale, as a new block of fixed local memory that the caller owns; null when
-// there is none or no memory for the copy. A listing depends on nothing else
-// once the document is known to be the same file in the same state.
+// The kept document's listing memo: the one listing kept for reuse, the last
+// one built from it. A copy of it, as a new block of fixed local memory that
+// the caller owns, when it was built from exactly this source path at this
+// scale (SameListingOrigin); null when not, or no memory for the copy.
 HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale);
-// Keeps a copy of listing (left the caller's) in place of the one before.
+// Keeps a copy of listing (left the caller's), built now from sourcePath at
+// scale, in place of the one before.
 void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
 
 // Keeps an open document that the engine reads through copy. The store owns

@@ -46,7 +46,7 @@ FPDF_DOCUMENT Opened(FPDF_DOCUMENT document, const Password& password) {
     return document;
 }
 
-FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHold* lock) {
+FPDF_DOCUMENT Open(const EngineSource& source, bool promptAllowed, DocumentLockHold* lock) {
     StartEngine();
     if (FPDF_DOCUMENT document = Load(source, nullptr)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
@@ -55,6 +55,7 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
     // document, each unprotected only when its turn comes. The engine keeps
     // its error in the thread's last error, where the probe looks for it after
     // a failed opening: only a load or the reading of its error may follow a load.
+    unsigned seenPrompts = ConfirmedPrompts();
     Password remembered;
     ReadRememberedPassword(remembered);
     KeptPasswords kept;
@@ -82,21 +83,25 @@ FPDF_DOCUMENT Open(const EngineSource& source, int promptAllowed, DocumentLockHo
 
     // The prompt stores what was confirmed and also hands it back here, so the
     // last load tries the typed text even when the settings file is read-only.
-    // Other threads may work on documents while the user types.
-    Password typed;
-    bool confirmed;
-    {
-        DocumentLockHold::Pause pause(lock);
-        confirmed = AskForPassword(typed, source.documentName);
+    // Other threads may work on documents while the user types. What another
+    // request's prompt confirmed meanwhile (the same document asked for twice
+    // at once) is tried first; the prompt comes when that does not open it.
+    for (;;) {
+        Password typed;
+        PromptAnswer answer;
+        {
+            DocumentLockHold::Pause pause(lock);
+            answer = AskForPasswordSince(typed, source.documentName, &seenPrompts);
+        }
+        if (answer == PromptAnswer::kCancelled) return nullptr;
+        if (FPDF_DOCUMENT document = LoadWithPassword(source, typed.text)) return Opened(document, typed);
+        if (answer == PromptAnswer::kConfirmed || FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
     }
-    if (!confirmed) return nullptr;
-    FPDF_DOCUMENT document = LoadWithPassword(source, typed.text);
-    return document ? Opened(document, typed) : nullptr;
 }
 
 }  // namespace
 
-FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock,
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, bool promptAllowed, DocumentLockHold* lock,
                            const wchar_t* documentName) {
     if (!copyPath) return nullptr;
     char path[kEnginePathCapacity];
@@ -104,7 +109,7 @@ FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentL
     return Open({path, nullptr, documentName}, promptAllowed, lock);
 }
 
-FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock,
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, bool promptAllowed, DocumentLockHold* lock,
                                const wchar_t* documentName) {
     return Open({nullptr, access, documentName}, promptAllowed, lock);
 }

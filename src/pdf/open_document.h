@@ -11,10 +11,10 @@
 // hold of the document lock: it is let go while the prompt waits for the user.
 // documentName, when given, is the path of the document the copy was made
 // from: the prompt names it.
-FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, int promptAllowed, DocumentLockHold* lock = nullptr,
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, bool promptAllowed, DocumentLockHold* lock = nullptr,
                            const wchar_t* documentName = nullptr);
 
 // The same, for a copy that the engine reads through access (the record may
 // go once this returns; what it reads from must stay until the document is closed).
-FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, int promptAllowed, DocumentLockHold* lock,
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, bool promptAllowed, DocumentLockHold* lock,
                                const wchar_t* documentName);

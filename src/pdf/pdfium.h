@@ -64,7 +64,6 @@ struct FS_SIZEF {
 };
 
 void FPDF_InitLibrary();
-void FPDF_DestroyLibrary();
 FPDF_DOCUMENT FPDF_LoadDocument(const char* file_path, const char* password);  // path in UTF-8
 FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS* file_access, const char* password);
 unsigned long FPDF_GetLastError();

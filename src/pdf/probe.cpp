@@ -3,11 +3,11 @@
 #include "pdf/probe.h"
 
 #include "pdf/document_work.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 
 namespace {
 constexpr int kTaken = 1;
-constexpr DocumentWorkKind kProbe = {0, kTaken};
+constexpr DocumentWorkKind kProbe = {false, kTaken};
 }  // namespace
 
 bool HasPdfHeader(const unsigned char* header) {

@@ -2,10 +2,12 @@
 
 #include <shlwapi.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 constexpr wchar_t kFolderName[] = L"morvane";
-constexpr wchar_t kCopyPattern[] = L"temp*.pdf";
 // Another process sharing the temporary folder removes the working folder
 // whenever it finds it empty; each time that happens between our making the
 // folder and our claiming a name, the folder is made again, this many times at most.
@@ -113,24 +115,71 @@ bool IsCopyName(const wchar_t* name) {
     return digits >= 2 && CompareStringOrdinal(p, -1, L".pdf", -1, TRUE) == CSTR_EQUAL;
 }
 
+// Earlier releases copy with CopyFileW and leave the copy unheld until the
+// engine opens it, a moment later: a copy that anything shows written within
+// this long of now (in 100 ns units) may be one of those and is left alone.
+// Its last-write time is the source's, which CopyFileW carries over; its
+// change time (and on some file systems its creation time) tells when the
+// copy itself was written.
+constexpr ULONGLONG kLeftoverGrace = 60ull * 10000000;
+
+bool Recent(const LARGE_INTEGER& time, ULONGLONG now) {
+    if (time.QuadPart <= 0) return false;  // not kept by the file system
+    const ULONGLONG at = static_cast<ULONGLONG>(time.QuadPart);
+    return at + kLeftoverGrace > now && at < now + kLeftoverGrace;
+}
+
+static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, CreationTime) == 8, "FILE_ID_BOTH_DIR_INFO layout");
+static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, LastWriteTime) == 24, "FILE_ID_BOTH_DIR_INFO layout");
+static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, ChangeTime) == 32, "FILE_ID_BOTH_DIR_INFO layout");
+static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, FileAttributes) == 56, "FILE_ID_BOTH_DIR_INFO layout");
+static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, FileNameLength) == 60, "FILE_ID_BOTH_DIR_INFO layout");
+static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, FileName) == 104, "FILE_ID_BOTH_DIR_INFO layout");
+
+// One entry of the folder: deleted when it is a copy by its name, not ours,
+// written longer ago than the grace period, and held by nobody.
+void RemoveIfLeftOver(const wchar_t* folder, const FILE_ID_BOTH_DIR_INFO& entry, ULONGLONG now,
+                      bool (*ours)(const wchar_t* path)) {
+    const DWORD length = entry.FileNameLength / sizeof(wchar_t);
+    if ((entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || length >= kPathCapacity) return;
+    if (Recent(entry.ChangeTime, now) || Recent(entry.LastWriteTime, now) || Recent(entry.CreationTime, now)) return;
+    wchar_t name[kPathCapacity];
+    memcpy(name, entry.FileName, length * sizeof(wchar_t));
+    name[length] = L'\0';
+    wchar_t path[kPathCapacity];
+    if (!IsCopyName(name) || !Fits(folder, name) || !PathCombineW(path, folder, name)) return;
+    if (ours && ours(path)) return;
+    // A copy in use is held without delete sharing and refuses this.
+    if (DeleteFileW(path) || !(entry.FileAttributes & FILE_ATTRIBUTE_READONLY)) return;
+    // Earlier versions carried a read-only source's attribute over to the copy.
+    SetFileAttributesW(path, entry.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    DeleteFileW(path);
+}
+
 }  // namespace
 
-void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path)) {
-    wchar_t path[kPathCapacity];
-    if (!Fits(folder, kCopyPattern) || !PathCombineW(path, folder, kCopyPattern)) return;
-    WIN32_FIND_DATAW found;
-    win::UniqueFind search(FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-    if (!search.valid()) return;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsCopyName(found.cFileName)) continue;
-        if (!Fits(folder, found.cFileName) || !PathCombineW(path, folder, found.cFileName)) continue;
-        if (ours && ours(path)) continue;
-        // A copy in use is held without delete sharing and refuses this.
-        if (DeleteFileW(path) || !(found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) continue;
-        // Earlier versions carried a read-only source's attribute over to the copy.
-        SetFileAttributesW(path, found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-        DeleteFileW(path);
-    } while (FindNextFileW(search.get(), &found));
+void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path), const FILETIME* at) {
+    win::UniqueFile listing(CreateFileW(folder, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!listing.valid()) return;
+    FILETIME nowTime;
+    if (at)
+        nowTime = *at;
+    else
+        GetSystemTimeAsFileTime(&nowTime);
+    const ULONGLONG now = (static_cast<ULONGLONG>(nowTime.dwHighDateTime) << 32) | nowTime.dwLowDateTime;
+    // The folder's entries with their times, a block at a time.
+    alignas(8) unsigned char block[8192];
+    FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(listing.get(), part, block, sizeof block)) {
+        part = FileIdBothDirectoryInfo;
+        for (DWORD at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(block + at);
+            RemoveIfLeftOver(folder, *entry, now, ours);
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
 }
 
 WorkingCopy::WorkingCopy(WorkingCopy&& o) noexcept

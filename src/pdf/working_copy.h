@@ -6,8 +6,10 @@
 // creating the file (creation fails when the name exists, and the next name is
 // tried), and from its creation until it is deleted the copy is held open in a
 // way that lets no other process write or delete it. A copy that can be
-// deleted is therefore held by nobody: it was left behind by a process that
-// has gone, and RemoveLeftoverCopies takes it away.
+// deleted is therefore held by nobody; once it was last written more than a
+// minute ago it was left behind by a process that has gone (earlier releases
+// leave a fresh copy unheld for a moment before they open it), and
+// RemoveLeftoverCopies takes it away.
 #pragma once
 #include <windows.h>
 
@@ -34,12 +36,15 @@ enum class EngineReads {
 // buffer of kPathCapacity characters; false when it does not fit.
 bool WorkingFolderPath(wchar_t* folder);
 
-// Deletes every copy in folder that nobody holds: the leftovers of processes
-// that have gone. Copies in use, here or in another process, refuse deletion
-// and stay.
+// Deletes every copy in folder that nobody holds and that was last written
+// more than a minute ago: the leftovers of processes that have gone. Copies in
+// use, here or in another process, refuse deletion and stay, and so does a
+// copy written within the minute, which a process may be about to open.
 // ours, when given, names the copies this process holds (their deletion is
-// not tried: under Wine each refusal costs a request to the server).
-void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path) = nullptr);
+// not tried: under Wine each refusal costs a request to the server). at, when
+// given, is the time that the copies' age is told from instead of the clock's.
+void RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* path) = nullptr,
+                          const FILETIME* at = nullptr);
 
 // Owns one working copy. The destructor deletes the copy and then, if asked
 // to, tries to remove the working folder, which goes only when empty. Declare

@@ -1,8 +1,8 @@
 // The interface's optional settings entry: the about box and the settings
 // dialog, on the host's request only. Until a host calls it, nothing of it runs.
-#include "plugin/about_box.h"
+#include "interface/result_codes.h"
 #include "plugin/exports.h"
-#include "plugin/result_codes.h"
+#include "settings/about_box.h"
 #include "settings/settings_dialog.h"
 
 namespace {
@@ -12,14 +12,27 @@ enum ConfigurationFunction : int {
     kSettingsDialog = 1,
 };
 
+// A dialog never shown is given as 4, the interface's nearest code.
+int ResultOf(DialogEnd end) {
+    switch (end) {
+    case DialogEnd::kClosed:
+        return kResultSuccess;
+    case DialogEnd::kNotWritten:
+        return kResultWriteError;
+    case DialogEnd::kNotShown:
+        break;
+    }
+    return kResultOutOfMemory;
+}
+
 }  // namespace
 
 extern "C" int WINAPI ConfigurationDlg(HWND parent, int fnc) {
     switch (fnc) {
     case kAboutBox:
-        return ShowAboutBox(parent);
+        return ResultOf(ShowAboutBox(parent));
     case kSettingsDialog:
-        return ShowSettingsDialog(parent);
+        return ResultOf(ShowSettingsDialog(parent));
     default:
         return kResultNotServed;
     }

@@ -7,7 +7,7 @@
 
 #include "cache/listing_cache.h"
 #include "pdf/kept_documents.h"
-#include "plugin/module.h"
+#include "interface/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     g_moduleHandle = instance;

@@ -15,10 +15,10 @@
 #include <cstring>
 
 #include "plugin/exports.h"
-#include "plugin/narrow_entry.h"
-#include "plugin/narrow_text.h"
-#include "plugin/request_flags.h"
-#include "plugin/result_codes.h"
+#include "interface/narrow_entry.h"
+#include "interface/narrow_text.h"
+#include "interface/request_flags.h"
+#include "interface/result_codes.h"
 #include "win/handles.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include "plugin/exports.h"
+#include "settings/module_dialog.h"
 
 namespace {
 
@@ -13,12 +14,22 @@ const wchar_t* const kInfo[] = {
     L"PDF\u30D5\u30A1\u30A4\u30EB",       // "PDF file" in katakana
 };
 constexpr unsigned kInfoCount = sizeof kInfo / sizeof kInfo[0];
+constexpr unsigned kTypeName = 3;
+
+// The file-type name is shown to the user, so it follows the interface
+// language as the module's windows do: the katakana name on a Japanese
+// interface, which also has the fonts for it, and English on every other.
+// Everything else in the table is the same everywhere.
+const wchar_t* InfoText(unsigned infono) {
+    if (infono == kTypeName && !JapaneseInterface()) return L"PDF file";
+    return kInfo[infono];
+}
 
 }  // namespace
 
 int QueryPluginInfo(int infono, wchar_t* buf, int buflen) {
     if (static_cast<unsigned>(infono) >= kInfoCount || !buf || buflen < 1) return 0;
-    const wchar_t* text = kInfo[infono];
+    const wchar_t* text = InfoText(static_cast<unsigned>(infono));
     int n = 0;
     while (text[n] != L'\0' && n < buflen - 1) {
         buf[n] = text[n];

@@ -4,10 +4,10 @@
 #include <shlwapi.h>
 
 #include "settings/settings.h"
+#include "settings/settings_keys.h"
 
 namespace {
 
-constexpr wchar_t kSystemSection[] = L"SystemSetting";
 constexpr DWORD kKeyListCapacity = 4096;
 
 // The key names of [SystemSetting], each ended by a zero and the list by one
@@ -20,9 +20,9 @@ bool ReadKeyNames(const wchar_t* path, wchar_t* names) {
 // The password keys by name: pw, then pw01 to pw16.
 void PasswordKey(int index, wchar_t (&key)[8]) {
     if (index == 0)
-        lstrcpynW(key, L"pw", 8);
+        lstrcpynW(key, kPasswordKey, 8);
     else
-        wnsprintfW(key, 8, L"pw%02d", index);
+        KeptPasswordKey(index - 1, key);
 }
 
 bool Listed(const wchar_t* names, const wchar_t* key) {

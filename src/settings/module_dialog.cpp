@@ -1,6 +1,6 @@
 #include "settings/module_dialog.h"
 
-#include "plugin/module.h"
+#include "interface/module.h"
 
 bool JapaneseInterface() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_JAPANESE; }
 

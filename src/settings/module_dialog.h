@@ -4,6 +4,11 @@
 #pragma once
 #include <windows.h>
 
+// How a dialog that a host opened ended, for the settings entry to give as
+// its result: closed (confirmed, or cancelled), its settings not written, or
+// never shown. Kept apart from any other failure, out of memory included.
+enum class DialogEnd { kClosed, kNotWritten, kNotShown };
+
 // The language of the calling thread's user interface is Japanese.
 bool JapaneseInterface();
 

@@ -2,7 +2,7 @@
 
 #include <shlwapi.h>
 
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
 #include "win/handles.h"
@@ -13,6 +13,10 @@ namespace {
 
 // PromptOutcome is module-wide: it tells of the one prompt on screen.
 win::CriticalSection g_promptLock;
+// Under the prompt lock: the prompts confirmed so far, and what the last of
+// them confirmed, for the requests that waited behind it.
+unsigned g_confirmedPrompts = 0;
+Password g_lastConfirmed;
 
 void EndPrompt(HWND dialog, int outcome) {
     PromptOutcome = outcome;
@@ -190,11 +194,29 @@ INT_PTR CALLBACK PromptDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 }  // namespace
 
 bool AskForPassword(Password& typed, const wchar_t* documentName) {
+    unsigned seen = ConfirmedPrompts();
+    return AskForPasswordSince(typed, documentName, &seen) == PromptAnswer::kConfirmed;
+}
+
+unsigned ConfirmedPrompts() {
     auto guard = g_promptLock.lock();
+    return g_confirmedPrompts;
+}
+
+PromptAnswer AskForPasswordSince(Password& typed, const wchar_t* documentName, unsigned* seen) {
+    auto guard = g_promptLock.lock();
+    if (g_confirmedPrompts != *seen) {
+        *seen = g_confirmedPrompts;
+        lstrcpynW(typed.text, g_lastConfirmed.text, kPasswordCapacity);
+        return PromptAnswer::kConfirmedMeanwhile;
+    }
     PromptOutcome = 0;
     PromptRequest request = {&typed, documentName};
     INT_PTR result = ShowModuleDialog(IDD_PASSWORD, GetActiveWindow(), PromptDialogProc,
                                       reinterpret_cast<LPARAM>(&request));
     // 1 is the confirmed end; 0 a cancelled one, or no owner; -1 no dialog at all.
-    return result == 1 && PromptOutcome == 1;
+    if (result != 1 || PromptOutcome != 1) return PromptAnswer::kCancelled;
+    *seen = ++g_confirmedPrompts;
+    lstrcpynW(g_lastConfirmed.text, typed.text, kPasswordCapacity);
+    return PromptAnswer::kConfirmed;
 }

@@ -25,4 +25,16 @@ struct Password;
 // A prompt that cannot be shown counts as cancelled. One prompt is shown at a
 // time: a second thread that needs one waits for the first to be answered.
 bool AskForPassword(Password& typed, const wchar_t* documentName);
+
+// How many prompts have been confirmed so far. A request notes it before it
+// tries the passwords it has, so that it can try one confirmed meanwhile.
+unsigned ConfirmedPrompts();
+
+enum class PromptAnswer { kCancelled, kConfirmed, kConfirmedMeanwhile };
+// As AskForPassword, for a request that noted ConfirmedPrompts() in *seen:
+// when another prompt was confirmed since (while this request tried its
+// passwords or waited for that prompt), none is shown; typed receives what
+// the last one confirmed, *seen is brought up to date, and the answer is
+// kConfirmedMeanwhile. Otherwise the prompt is shown, and *seen counts it.
+PromptAnswer AskForPasswordSince(Password& typed, const wchar_t* documentName, unsigned* seen);
 #endif

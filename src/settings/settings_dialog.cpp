@@ -4,13 +4,12 @@
 #include <shlwapi.h>
 
 #include "pages/page_geometry.h"
-#include "plugin/result_codes.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
+#include "settings/settings_keys.h"
 
 namespace {
 
-constexpr wchar_t kUserSection[] = L"UserSetting";
 constexpr double kLetterWidth = 612, kLetterHeight = 792;  // points
 constexpr double kA0Width = 2383.94, kA0Height = 3370.39;   // 841 x 1189 mm
 constexpr int kFitDigits = 5;                               // 32767
@@ -22,7 +21,7 @@ constexpr int kNumberCapacity = 32;
 // What the dialog holds between its messages.
 struct SettingsState {
     bool forget = false;             // the forget button was pressed
-    int result = kResultSuccess;     // what the dialog gives its caller
+    DialogEnd result = DialogEnd::kClosed;  // what the dialog gives its caller
 };
 
 struct Labels {
@@ -172,34 +171,35 @@ void MarkForgotten(HWND dialog, SettingsState* state) {
 
 // The settings file as a hand edit leaves it: dpi, fast and annots (when
 // checked, or when the file has the line) under [UserSetting], height when
-// pages are fitted (else no height line), and the
-// password keys gone when they were to be forgotten.
-int Write(HWND dialog, const SettingsState& state, unsigned dpi) {
+// pages are fitted (else no height line), and the password keys gone when
+// they were to be forgotten.
+DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     wchar_t path[MAX_PATH];
-    if (!SettingsFilePath(path)) return kResultWriteError;
+    if (!SettingsFilePath(path)) return DialogEnd::kNotWritten;
     wchar_t dpiText[kNumberCapacity];
     wnsprintfW(dpiText, kNumberCapacity, L"%u", dpi);
     const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
-    bool written = WritePrivateProfileStringW(kUserSection, L"dpi", dpiText, path) != FALSE;
-    written = WritePrivateProfileStringW(kUserSection, L"fast", fast ? L"1" : L"0", path) != FALSE && written;
+    bool written = WritePrivateProfileStringW(kUserSection, kDpiKey, dpiText, path) != FALSE;
+    written = WritePrivateProfileStringW(kUserSection, kFastKey, fast ? L"1" : L"0", path) != FALSE && written;
     const bool annots = IsDlgButtonChecked(dialog, IDC_SETTINGS_ANNOTS) == BST_CHECKED;
     // A file without an annots line keeps none while the box stays clear.
     wchar_t present[4] = {};
-    GetPrivateProfileStringW(kUserSection, L"annots", L"", present, ARRAYSIZE(present), path);
+    GetPrivateProfileStringW(kUserSection, kAnnotationsKey, L"", present, ARRAYSIZE(present), path);
     if (annots || present[0])
-        written = WritePrivateProfileStringW(kUserSection, L"annots", annots ? L"1" : L"0", path) != FALSE && written;
+        written = WritePrivateProfileStringW(kUserSection, kAnnotationsKey, annots ? L"1" : L"0", path) != FALSE &&
+                  written;
     wchar_t heightText[kNumberCapacity] = {};
     int32_t height = 0;
     wchar_t line[kLineCapacity];
     const bool fit = FitChecked(dialog) && ReadFitField(dialog, &height, line);
     if (fit) wnsprintfW(heightText, kNumberCapacity, L"%d", height);
     // Unchecked: the height line goes (removing a line that is not there succeeds).
-    written = WritePrivateProfileStringW(kUserSection, L"height", fit ? heightText : nullptr, path) != FALSE && written;
+    written = WritePrivateProfileStringW(kUserSection, kHeightKey, fit ? heightText : nullptr, path) != FALSE && written;
     if (state.forget) {
         ForgetRememberedPasswords();
         written = written && !AnyRememberedPassword();
     }
-    return written ? kResultSuccess : kResultWriteError;
+    return written ? DialogEnd::kClosed : DialogEnd::kNotWritten;
 }
 
 void Confirm(HWND dialog, SettingsState* state) {
@@ -250,10 +250,10 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-int ShowSettingsDialog(HWND parent) {
+DialogEnd ShowSettingsDialog(HWND parent) {
     if (parent && !IsWindow(parent)) parent = nullptr;
     SettingsState state;
     INT_PTR ended = ShowModuleDialog(IDD_SETTINGS, parent, SettingsDialogProc, reinterpret_cast<LPARAM>(&state));
-    if (ended == -1 || ended == 0) return kResultOutOfMemory;  // never shown
-    return ended == IDOK ? state.result : kResultSuccess;
+    if (ended == -1 || ended == 0) return DialogEnd::kNotShown;
+    return ended == IDOK ? state.result : DialogEnd::kClosed;
 }

@@ -6,6 +6,10 @@
 #pragma once
 #include <windows.h>
 
+#ifndef RC_INVOKED
+#include "settings/module_dialog.h"
+#endif
+
 #define IDD_SETTINGS 102
 #define IDC_SETTINGS_DPI 1101
 #define IDC_SETTINGS_SIZE 1102
@@ -21,7 +25,8 @@
 
 #ifndef RC_INVOKED
 // Shows the dialog, modal, over parent (null, or not a window: over no
-// window). 0 when it was confirmed and everything written, or cancelled; 9
-// when the settings file could not be written; 4 when it could not be shown.
-int ShowSettingsDialog(HWND parent);
+// window). kClosed when it was confirmed and everything written, or
+// cancelled; kNotWritten when the settings file could not be written;
+// kNotShown when it could not be shown.
+DialogEnd ShowSettingsDialog(HWND parent);
 #endif

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "cache/listing_cache.h"
-#include "plugin/module.h"
+#include "interface/result_codes.h"
+#include "interface/module.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 

@@ -1,7 +1,7 @@
 // Base of the tests that link the module's code directly: the test program
 // stands in for the module, so its handle is the module handle and its
 // settings file is the .ini beside it, removed before and after each test.
-// The engine is started once, as the module entry would.
+// The engine is started once, as the module starts it for its first document.
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pdf/pdfium.h"
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/narrow_entry.h"
+#include "interface/narrow_entry.h"
 
 namespace {
 

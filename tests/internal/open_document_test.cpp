@@ -9,7 +9,7 @@
 #include "internal/prompt_driver.h"
 #include "pdf/open_document.h"
 #include "pdf/working_copy.h"
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 #include "support/test_env.h"

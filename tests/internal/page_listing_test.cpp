@@ -11,7 +11,7 @@
 #include "internal/page_test_support.h"
 #include "internal/prompt_driver.h"
 #include "pages/listing.h"
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 #include "support/test_env.h"
 #include "win/handles.h"
 

@@ -15,7 +15,7 @@
 #include "pages/render.h"
 #include "pdf/kept_documents.h"
 #include "pdf/pdfium.h"
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
 #include "win/handles.h"

@@ -10,7 +10,7 @@
 #include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
 #include "pdf/open_document.h"
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 #include "support/test_env.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/module.h"
+#include "interface/module.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
 

@@ -240,8 +240,8 @@ TEST_F(WorkingCopyTest, TwoThreadsNeverGetTheSameName) {
 namespace {
 
 // A copy in use refuses deletion and writing by anyone else, however it is
-// read; the clean-up takes what nobody holds among the names of copies, and
-// nothing else.
+// read; the clean-up takes what nobody holds among the names of copies once it
+// was written more than a minute ago, and nothing else.
 TEST_F(WorkingCopyTest, CleanUpRemovesOnlyCopiesNobodyHolds) {
     CreateDirectoryW(WorkFolder().c_str(), nullptr);
     WorkingCopy byPath;
@@ -268,7 +268,18 @@ TEST_F(WorkingCopyTest, CleanUpRemovesOnlyCopiesNobodyHolds) {
     const Row others[] = {{L"notes.txt", true}, {L"temp5.pdf", true}, {L"tempab.pdf", true}, {L"temp08.pdf.bak", true}};
     for (const Row& row : others) ASSERT_TRUE(testenv::WriteFileBytes(WorkFolder() + L"\\" + row.name, "x", 1));
 
+    // Written just now (perhaps by a process about to open it): all stay.
     RemoveLeftoverCopies(WorkFolder().c_str());
+    for (int number : {0, 1, 5, 120, 7})
+        EXPECT_TRUE(testenv::FileExists(CopyName(number))) << number << " went while it was fresh";
+    // Told from a minute and a second later, which is what the clock will say then.
+    FILETIME later;
+    GetSystemTimeAsFileTime(&later);
+    ULARGE_INTEGER time = {{later.dwLowDateTime, later.dwHighDateTime}};
+    time.QuadPart += 61ull * 10000000;
+    later.dwLowDateTime = time.LowPart;
+    later.dwHighDateTime = time.HighPart;
+    RemoveLeftoverCopies(WorkFolder().c_str(), nullptr, &later);
 
     const Row rows[] = {
         {L"temp00.pdf", true},  {L"temp01.pdf", true},   // held here

@@ -125,9 +125,11 @@ TEST_F(Archive, FlagOtherThanAFileOnDiskChangesNothing) {
     ASSERT_EQ(List(three).size(), 4u);
     ASSERT_TRUE(Cached(three, 3));
     for (unsigned flag : {1u, 2u, 4u, 7u, 0x101u}) {
+        // The host's listing handle is set to null, as on every failure: a
+        // host that frees what it finds there after an error frees nothing.
         HLOCAL h = kUntouched;
         EXPECT_EQ(api.GetArchiveInfoW(one.c_str(), 0, flag, &h), -1) << flag;
-        EXPECT_EQ(h, kUntouched);
+        EXPECT_EQ(h, nullptr) << flag;
         HostEntryW info;
         memset(&info, 0x5A, sizeof info);
         HostEntryW before = info;

@@ -11,7 +11,8 @@
 
 #include "host/plugin_api.h"
 #include "morvane_version.h"
-#include "plugin/about_box.h"
+#include "pdf/kept_documents.h"
+#include "settings/about_box.h"
 #include "settings/settings_dialog.h"
 #include "support/dialog_driver.h"
 #include "support/test_env.h"
@@ -188,6 +189,27 @@ TEST_F(ConfigurationDialog, ShowsTheSettingsOfTheFile) {
         EXPECT_EQ(SettingsBytes(), before) << "cancelled, yet written";
         EXPECT_EQ(testenv::FileExists(testenv::PrivateSettingsPath()), c.ini[0] != '\0');
     }
+}
+
+// The fast-mode box says how many documents it keeps: the one number in its
+// label, in either language, is the number kept.
+TEST_F(ConfigurationDialog, FastModeLabelGivesTheNumberOfDocumentsKept) {
+    WriteSettings("");
+    std::wstring label;
+    DialogDriver driver(GetCurrentThreadId(), [&](HWND dialog) {
+        label = ItemText(dialog, IDC_SETTINGS_FAST);
+        testenv::EndDialogAs(dialog, DialogEnd::kCancel);
+    });
+    EXPECT_EQ(api.ConfigurationDlg(nullptr, 1), 0);
+    ASSERT_EQ(driver.dialogs(), 1);
+    std::vector<std::wstring> numbers;
+    for (size_t at = 0; at < label.size();) {
+        size_t end = at;
+        while (end < label.size() && iswdigit(label[end])) ++end;
+        if (end > at) numbers.push_back(label.substr(at, end - at));
+        at = end + 1;
+    }
+    EXPECT_EQ(numbers, std::vector<std::wstring>{std::to_wstring(kKeptDocuments)}) << testenv::Narrow(label, CP_UTF8);
 }
 
 // The line under the field follows what is typed: ppi = dpi x 72 / 300, and

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/test_env.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "host/plugin_api.h"
 #include "support/test_env.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace {
 

@@ -461,6 +461,31 @@ TEST_F(FastMode, AListingGivenAgainLeavesTheCacheAsANewOne) {
     EXPECT_EQ(fast, ordinary);
 }
 
+// A record request for a name that the kept document's unchanged listing
+// does not hold is answered from that listing, -1 as a new listing answers,
+// and the listing is not built again. Seen from outside: no document work
+// starts, so a copy left in the working folder by a process now gone, which
+// every piece of document work removes, is still there afterwards.
+TEST_F(FastMode, ARecordNotInAKeptListingIsAnsweredWithoutBuildingAgain) {
+    UseSettings(1, 30);
+    const std::wstring path = Fixture(L"sizes.pdf");
+    HLOCAL listing = nullptr;
+    ASSERT_EQ(api.GetArchiveInfoW(path.c_str(), 0, 0, &listing), 0);
+    LocalFree(listing);
+    const std::wstring leftover = testenv::PrivateTemp() + L"\\morvane\\temp4242.pdf";
+    ASSERT_TRUE(testenv::WriteFileBytes(leftover, "%PDF", 4));
+    struct Case {
+        const wchar_t* name;
+        int rc;
+    };
+    for (const Case& c : {Case{L"sizes009.bmp", -1}, Case{L"sizes001.bmp", 0}, Case{L"sizes009.bmp", -1}}) {
+        HostEntryW record = {};
+        EXPECT_EQ(api.GetFileInfoW(path.c_str(), 0, c.name, 0, &record), c.rc) << testenv::Narrow(c.name);
+        EXPECT_TRUE(testenv::FileExists(leftover)) << testenv::Narrow(c.name) << ": the listing was built again";
+    }
+    DeleteFileW(leftover.c_str());
+}
+
 TEST_F(FastMode, KeepsSixteenDocumentsAndUnloadLeavesNoCopy) {
     testenv::ScratchDir dir;
     auto bytes = testenv::ReadFileBytes(Fixture(L"one_page.pdf"));

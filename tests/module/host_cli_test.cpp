@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morvane_version.h"
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 #include "support/test_env.h"
 
 namespace {
@@ -60,6 +60,31 @@ HostRun Host(std::vector<std::wstring> args, const std::wstring& cwd = L"", bool
 std::wstring Fixture(const wchar_t* name) { return testenv::Fixture(name); }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The other architecture's PE machine type, and a copy of the file at from
+// written to to whose PE header names it.
+#ifdef _WIN64
+constexpr WORD kOtherMachine = IMAGE_FILE_MACHINE_I386;
+#else
+constexpr WORD kOtherMachine = IMAGE_FILE_MACHINE_AMD64;
+#endif
+void CopyAsOtherMachine(const std::wstring& from, const std::wstring& to) {
+    std::vector<unsigned char> bytes = testenv::ReadFileBytes(from);
+    ASSERT_GT(bytes.size(), 0x100u);
+    LONG pe;
+    memcpy(&pe, &bytes[0x3C], sizeof pe);
+    ASSERT_LT(static_cast<size_t>(pe) + 6, bytes.size());
+    memcpy(&bytes[pe + 4], &kOtherMachine, sizeof kOtherMachine);  // IMAGE_FILE_HEADER.Machine
+    ASSERT_TRUE(testenv::WriteFileBytes(to, bytes.data(), bytes.size()));
+}
+
+// The folder of the other build's module (MORVANE_OTHER_MODULE), with its
+// engine beside it; empty when that build is not there.
+std::wstring OtherModule() {
+    wchar_t other[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"MORVANE_OTHER_MODULE", other, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(other) : std::wstring();
+}
 
 class HostCli : public ::testing::Test {
 protected:
@@ -120,7 +145,11 @@ TEST_F(HostCli, InfoInBothWidths) {
         EXPECT_TRUE(Has(run.out, "interface  00AM")) << run.out;
         EXPECT_TRUE(Has(run.out, "morvane by Hesk"));
         EXPECT_TRUE(Has(run.out, "*.pdf"));
-        if (!narrow) {
+        // The file-type name in the interface language; the English one is
+        // ASCII, the same in both widths.
+        if (!testenv::JapaneseInterface()) {
+            EXPECT_TRUE(Has(run.out, "PDF file")) << run.out;
+        } else if (!narrow) {
             EXPECT_TRUE(Has(run.out, "PDF\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB")) << run.out;
         }
         EXPECT_TRUE(Has(run.out, "GetFileW")) << run.out;
@@ -185,28 +214,18 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
 // header names the other machine type.
 TEST_F(HostCli, PluginsOfTheOtherArchitectureAreNamedAsSuch) {
 #ifdef _WIN64
-    const WORD otherMachine = IMAGE_FILE_MACHINE_I386;
     const char* expected = "this morvane-host is 64-bit (x64) and takes 64-bit plug-ins (morvane.sph); "
                            "the plug-in is 32-bit (x86): use the 32-bit morvane-host, in the x86 folder";
 #else
-    const WORD otherMachine = IMAGE_FILE_MACHINE_AMD64;
     const char* expected = "this morvane-host is 32-bit (x86) and takes 32-bit plug-ins (morvane.spi); "
                            "the plug-in is 64-bit (x64): use the 64-bit morvane-host, in the x64 folder";
 #endif
     testenv::ScratchDir dir;
-    std::vector<std::wstring> plugins;
-    std::vector<unsigned char> bytes = testenv::ReadFileBytes(testenv::BuiltModulePath());
-    ASSERT_GT(bytes.size(), 0x100u);
-    LONG pe;
-    memcpy(&pe, &bytes[0x3C], sizeof pe);
-    ASSERT_LT(static_cast<size_t>(pe) + 6, bytes.size());
-    memcpy(&bytes[pe + 4], &otherMachine, sizeof otherMachine);  // IMAGE_FILE_HEADER.Machine
-    plugins.push_back(dir / L"other.sph");
-    ASSERT_TRUE(testenv::WriteFileBytes(plugins.back(), bytes.data(), bytes.size()));
-    wchar_t other[MAX_PATH];
-    DWORD n = GetEnvironmentVariableW(L"MORVANE_OTHER_MODULE", other, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) {
-        ASSERT_NE(GetFileAttributesW(other), INVALID_FILE_ATTRIBUTES) << "the other build's module is missing";
+    std::vector<std::wstring> plugins = {dir / L"other.sph"};
+    ASSERT_NO_FATAL_FAILURE(CopyAsOtherMachine(testenv::BuiltModulePath(), plugins.back()));
+    const std::wstring other = OtherModule();
+    if (!other.empty()) {
+        ASSERT_NE(GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES) << "the other build's module is missing";
         plugins.push_back(other);
     }
     for (const std::wstring& plugin : plugins) {
@@ -216,6 +235,41 @@ TEST_F(HostCli, PluginsOfTheOtherArchitectureAreNamedAsSuch) {
             EXPECT_TRUE(Has(run.err, "cannot load the plug-in: it is not built for this host")) << run.err;
             EXPECT_TRUE(Has(run.err, expected)) << run.err;
             EXPECT_FALSE(Has(run.err, "pdfium.dll")) << run.err;
+        }
+    }
+}
+
+// This host's plug-in with the other architecture's pdfium.dll beside it: the
+// engine is named as the one to change, not as missing. The other build's own
+// engine when it is there, and always a copy of this build's engine whose PE
+// header names the other machine type.
+TEST_F(HostCli, AnEngineOfTheOtherArchitectureIsNamedAsSuch) {
+#ifdef _WIN64
+    const char* expected = "cannot load the plug-in: the pdfium.dll beside the plug-in is the 32-bit engine: "
+                           "the 64-bit plug-in needs the 64-bit one, from the x64 folder";
+#else
+    const char* expected = "cannot load the plug-in: the pdfium.dll beside the plug-in is the 64-bit engine: "
+                           "the 32-bit plug-in needs the 32-bit one, from the x86 folder";
+#endif
+    testenv::ScratchDir patched, real;
+    ASSERT_NO_FATAL_FAILURE(CopyAsOtherMachine(testenv::BinDir() + L"pdfium.dll", patched / L"pdfium.dll"));
+    std::vector<const testenv::ScratchDir*> folders = {&patched};
+    const std::wstring other = OtherModule();
+    if (!other.empty()) {
+        const std::wstring engine = other.substr(0, other.find_last_of(L'\\') + 1) + L"pdfium.dll";
+        ASSERT_TRUE(testenv::LinkOrCopy(engine, real / L"pdfium.dll")) << "the other build's engine is missing";
+        folders.push_back(&real);
+    }
+    for (const testenv::ScratchDir* folder : folders) {
+        const std::wstring plugin = *folder / kModuleFileName;
+        ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), plugin));
+        for (bool narrow : {false, true}) {
+            std::vector<std::wstring> args = {L"--plugin", plugin, L"list", Fixture(L"three_pages.pdf")};
+            if (narrow) args.insert(args.begin(), L"--narrow");
+            HostRun run = Host(args, L"", false);
+            EXPECT_EQ(run.status, 1u) << testenv::Narrow(folder->path());
+            EXPECT_TRUE(Has(run.err, expected)) << run.err;
+            EXPECT_FALSE(Has(run.err, "must be in the same folder")) << run.err;
         }
     }
 }

@@ -38,11 +38,13 @@ TEST_F(Hostile, MemoryImagesAreNotServedAndNotRead) {
     MemoryImage image, dest;
     for (unsigned flag : {1u, 2u, 3u, 4u, 7u, 0x101u, 0x201u}) {
         SCOPED_TRACE(flag);
+        // The listing handle is set to null, as on every failure, in both forms.
         HLOCAL h = kUntouched;
         EXPECT_EQ(api.GetArchiveInfo(image.narrow(), image.buffer.size(), flag, &h), -1);
-        EXPECT_EQ(h, kUntouched);
+        EXPECT_EQ(h, nullptr);
+        h = kUntouched;
         EXPECT_EQ(api.GetArchiveInfoW(image.wide(), image.buffer.size(), flag, &h), -1);
-        EXPECT_EQ(h, kUntouched);
+        EXPECT_EQ(h, nullptr);
 
         HostEntryA narrow;
         memset(&narrow, 0x5A, sizeof narrow);

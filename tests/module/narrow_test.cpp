@@ -84,7 +84,7 @@ TEST_F(Narrow, SameResultsAsTheWideForms) {
             EXPECT_EQ(LocalSize(h), 4 * sizeof(HostEntryA));
             LocalFree(h);
         } else {
-            EXPECT_EQ(h, c.rc == -1 ? kUntouched : nullptr) << path;
+            EXPECT_EQ(h, nullptr) << path;
         }
         HostEntryA info;
         memset(&info, 0x5A, sizeof info);
@@ -192,7 +192,8 @@ TEST_F(Narrow, StringsTooLongToWiden) {
     const std::string longPath = "C:\\" + std::string(293, 'x') + ".pdf";
     HLOCAL h = kUntouched;
     EXPECT_EQ(api.GetArchiveInfo(longPath.c_str(), 0, 1, &h), -1);
-    EXPECT_EQ(h, kUntouched);
+    EXPECT_EQ(h, nullptr);
+    h = kUntouched;
     EXPECT_EQ(api.GetArchiveInfo(longPath.c_str(), 0, 0, &h), 6);
     EXPECT_EQ(h, nullptr);
     HostEntryA info;

@@ -143,4 +143,54 @@ TEST_F(PromptLock, OnePromptAtATime) {
     CloseHandle(go);
 }
 
+// A listing and a page of one protected document asked for on two threads at
+// once: the one prompt is shown, and the request that waited behind it tries
+// what it confirmed before asking again. In both modes.
+TEST_F(PromptLock, TwoRequestsForOneDocumentAskOnce) {
+    constexpr DWORD kAnswerAfterMs = 1000;  // far longer than the other request needs to reach the prompt
+    const std::wstring document = testenv::Fixture(L"protected_aes256.pdf");
+    for (int fast : {0, 1}) {
+        SCOPED_TRACE(fast ? "fast" : "ordinary");
+        const std::string ini = "[UserSetting]\r\ndpi=30\r\nfast=" + std::to_string(fast) + "\r\n";
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), ini.data(), ini.size()));
+        std::atomic<DWORD> ids[2] = {{0}, {0}};
+        std::atomic<int> results[2] = {{-99}, {-99}};
+        HANDLE started[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i) {
+            threads[i] = std::thread([&, i] {
+                ids[i] = GetCurrentThreadId();
+                SetEvent(started[i]);
+                WaitForSingleObject(go, INFINITE);
+                HLOCAL h = nullptr;
+                results[i] = i == 0 ? api.GetArchiveInfoW(document.c_str(), 0, 0, &h)
+                                    : api.GetFileW(document.c_str(), 0, reinterpret_cast<LPWSTR>(&h), 0x100, nullptr, 0);
+                if (h) LocalFree(h);
+            });
+        }
+        WaitForMultipleObjects(2, started, TRUE, INFINITE);
+        {
+            auto answer = [](HWND) {
+                Sleep(kAnswerAfterMs);
+                return testenv::PromptReply{true, "secret"};
+            };
+            testenv::PromptWatcher listing(ids[0], answer);
+            testenv::PromptWatcher page(ids[1], answer);
+            SetEvent(go);
+            for (std::thread& t : threads) t.join();
+            EXPECT_EQ(listing.prompts() + page.prompts(), 1);
+        }
+        EXPECT_EQ(results[0].load(), 0);
+        EXPECT_EQ(results[1].load(), 0);
+        for (HANDLE h : started) CloseHandle(h);
+        CloseHandle(go);
+        // Forgotten again, and what fast mode kept closed by an ordinary request.
+        const std::string ordinary = "[UserSetting]\r\nfast=0\r\n";
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), ordinary.data(), ordinary.size()));
+        HLOCAL h = nullptr;
+        if (api.GetArchiveInfoW(testenv::Fixture(L"three_pages.pdf").c_str(), 0, 0, &h) == 0) LocalFree(h);
+    }
+}
+
 }  // namespace

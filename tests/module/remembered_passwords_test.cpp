@@ -1,6 +1,8 @@
 // Passwords that opened a document stay remembered: a password mistyped for
 // one document does not cost the password of another.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <wincrypt.h>
 
 #include <string>
 #include <vector>
@@ -70,6 +72,56 @@ TEST_F(RememberedPasswords, AMistypedPasswordLosesNoneThatOpenedADocument) {
         EXPECT_NE(ini.find(key), std::string::npos) << key << " in\n" << ini;
     EXPECT_EQ(ini.find("pw04"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("secret"), std::string::npos);
+}
+
+// The value pw holds in the form an earlier release stored it: the password's
+// bytes in the ANSI code page, protected, after the marker "dpapi:".
+std::string EarlierReleaseValue(const std::string& password) {
+    DATA_BLOB plain = {static_cast<DWORD>(password.size()), reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
+    DATA_BLOB blob = {};
+    if (!CryptProtectData(&plain, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &blob)) return "";
+    DWORD chars = 0;
+    const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+    std::string base64;
+    if (CryptBinaryToStringA(blob.pbData, blob.cbData, flags, nullptr, &chars)) {
+        base64.assign(chars, '\0');
+        if (!CryptBinaryToStringA(blob.pbData, blob.cbData, flags, &base64[0], &chars)) chars = 0;
+        base64.resize(chars);
+    }
+    LocalFree(blob.pbData);
+    return base64.empty() ? "" : "dpapi:" + base64;
+}
+
+// A pw that did not come from this module's prompt (stored by an earlier
+// release, or written by hand) is kept when a prompt for another document
+// replaces it, whether that prompt was answered right or mistyped.
+TEST_F(RememberedPasswords, APasswordFromBeforeIsKeptWhenThePromptReplacesIt) {
+    const std::string earlier = EarlierReleaseValue("secret");
+    ASSERT_FALSE(earlier.empty());
+    struct Case {
+        const char* what;
+        std::string pw;
+        const wchar_t* typed;  // for the other document
+        int result;
+    } cases[] = {
+        {"an earlier release's, then typed right", earlier, L"5\u20ac", 0},
+        {"an earlier release's, then mistyped", earlier, L"5e", 2},
+        {"written by hand, then typed right", "secret", L"5\u20ac", 0},
+        {"written by hand, then mistyped", "secret", L"5e", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ini = "[SystemSetting]\r\npw=" + c.pw + "\r\n";
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), ini.data(), ini.size()));
+        int prompts = -1;
+        EXPECT_EQ(List(kEuro, c.typed, &prompts), c.result);
+        EXPECT_EQ(prompts, 1);
+        EXPECT_EQ(List(kSecret, nullptr, &prompts), 0);
+        EXPECT_EQ(prompts, 0) << "the password held before was lost";
+        const std::vector<unsigned char> bytes = testenv::ReadFileBytes(testenv::PrivateSettingsPath());
+        const std::string now(bytes.begin(), bytes.end());
+        EXPECT_EQ(now.find("secret"), std::string::npos) << "in the clear:\n" << now;
+    }
 }
 
 // Forgotten by hand: with the pw lines deleted, every document asks again.

@@ -1,8 +1,9 @@
 // Working copies among processes that share one temporary folder: a copy
 // belongs to the one request that made it, copies in use by a live process
-// are never taken, overwritten or deleted, names never run out, and what a
-// process that has gone left behind is removed by the next request of any
-// process, in both modes.
+// are never taken, overwritten or deleted, names never run out, and a copy
+// that nobody holds is left alone while it is fresh (a process may be about
+// to open it), in both modes. That such copies go once they are past a minute
+// old is leftover_copies_test's.
 //
 // The test program starts copies of itself that play one role each (a host
 // listing a document, a process holding names, a host stopped at the password
@@ -191,9 +192,9 @@ protected:
     const std::wstring shared_ = testenv::PrivateTemp() + L"\\shared";
 };
 
-// Two hosts listing different documents while 99 copies of hosts that have
-// gone lie in the folder: each always gets its own document, and the
-// leftovers are gone.
+// Two hosts listing different documents while 99 copies that nobody holds lie
+// in the folder, just written (by processes that may be about to open them):
+// each host always gets its own document, and those copies stay as they were.
 TEST_P(SharedCopies, TwoHostsAmongLeftoversEachGetTheirOwnDocument) {
     const wchar_t* docs[] = {L"three_pages.pdf", L"a4_one_page.pdf"};
     {
@@ -220,12 +221,14 @@ TEST_P(SharedCopies, TwoHostsAmongLeftoversEachGetTheirOwnDocument) {
         EXPECT_EQ(ReadShared(shared_ + L"\\" + name), "0") << "deliveries that were not the child's own document";
     }
     EXPECT_EQ(reports, 2u);
-    EXPECT_EQ(CopiesIn(shared_), 0u);
+    EXPECT_EQ(CopiesIn(shared_), 99u) << "a fresh copy went, or one of the hosts' stayed";
+    for (int i = 0; i < 99; ++i) EXPECT_EQ(ReadShared(CopyPath(shared_, i)), "left behind") << i;
 }
 
-// A live process holds names (96 in fast mode, where four documents are kept
-// besides; all 100 in the ordinary mode): every request still succeeds under
-// another name, and the held copies are neither overwritten nor deleted.
+// A live process holds names (96 in fast mode, leaving four of the first
+// hundred to the documents kept; all 100 in the ordinary mode): every request
+// still succeeds under another name, and the held copies are neither
+// overwritten nor deleted.
 TEST_P(SharedCopies, NamesHeldByALiveProcessAreNeitherTakenNorTouched) {
     const bool fast = GetParam()[0] == L'1';
     const int heldNames = fast ? 96 : 100;
@@ -235,7 +238,7 @@ TEST_P(SharedCopies, NamesHeldByALiveProcessAreNeitherTakenNorTouched) {
         PluginApi api;
         ASSERT_TRUE(testenv::LoadPrivateModule(api, Settings()));
         UseTemp(shared_);
-        // More documents than fast mode keeps, each listed and one page taken.
+        // More documents than there are free names below 100, each listed and one page taken.
         const wchar_t* docs[] = {L"three_pages.pdf", L"a4_one_page.pdf", L"pages_mixed.pdf",
                                  L"sizes.pdf",       L"one_page.pdf",    L"pages_corners.pdf"};
         for (int round = 0; round < 2; ++round)
@@ -254,8 +257,10 @@ TEST_P(SharedCopies, NamesHeldByALiveProcessAreNeitherTakenNorTouched) {
 }
 
 // A host ended while the password prompt is up (its request in the middle of
-// its work): after the next request of another process nothing is left.
-TEST_P(SharedCopies, AKilledHostLeavesNothingAfterTheNextRequest) {
+// its work): the next request of another process leaves only the copy that
+// the killed request made by path (the ordinary mode), while it is fresh; fast
+// mode's copy went with the process.
+TEST_P(SharedCopies, AKilledHostLeavesOnlyItsFreshCopyAfterTheNextRequest) {
     Child host = Start(shared_, L"prompt", GetParam(), L"protected_aes256.pdf");
     HWND prompt = nullptr;
     for (int waited = 0; waited < 60000 && !(prompt = FindPasswordPrompt(host.thread)); waited += 10) Sleep(10);
@@ -271,8 +276,11 @@ TEST_P(SharedCopies, AKilledHostLeavesNothingAfterTheNextRequest) {
     EXPECT_EQ(api.IsSupportedW(testenv::Fixture(L"one_page.pdf").c_str(), head.data()), 1);
     UseTemp(testenv::PrivateTemp());
     api.Unload();
-    EXPECT_EQ(CopiesIn(shared_), 0u);
-    EXPECT_FALSE(testenv::FileExists(shared_ + L"\\morvane")) << "the empty working folder stayed";
+    const bool fast = GetParam()[0] == L'1';
+    EXPECT_EQ(CopiesIn(shared_), fast ? 0u : 1u);
+    if (fast) {
+        EXPECT_FALSE(testenv::FileExists(shared_ + L"\\morvane")) << "the empty working folder stayed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SharedCopies, ::testing::Values(L"0", L"1"),

@@ -97,6 +97,9 @@ cmp -s "$dir/x86/pdfium.dll" "$build/x86/bin/pdfium.dll" || fail "x86/pdfium.dll
 for arch in x64 x86; do
   tr -d '\r' <"$dir/$arch/morvane.ini" | grep -q '^dpi=300$' || fail "$arch/morvane.ini has no dpi setting"
 done
+# Each folder's settings file names the plug-in it goes beside, at its head.
+head -3 "$dir/x64/morvane.ini" | grep -qF 'morvane.sph' || fail "x64/morvane.ini does not name morvane.sph"
+head -3 "$dir/x86/morvane.ini" | grep -qF 'morvane.spi' || fail "x86/morvane.ini does not name morvane.spi"
 # Every text file, ours and the engine's notices, is for Notepad: Windows line
 # ends only. Only the binaries and the sample document are not text.
 python3 - "$dir" <<'PY' || fail "text files without Windows line ends"
@@ -118,7 +121,8 @@ for phrase in morvane.sph morvane.spi pdfium.dll morvane-host 'dpi=' 'pw=' 'both
               'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'not interchangeable'; do
   tr '\r\n' '  ' <"$dir/README.txt" | sed 's/  */ /g' | grep -qF -- "$phrase" || fail "README.txt does not mention $phrase"
 done
-for phrase in 'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'needs the engine of its own architecture beside it'; do
+for phrase in 'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'needs the engine of its own architecture beside it' \
+              'the pdfium.dll beside the plug-in is the 32-bit engine' 'its 32-bit build with `morvane.spi`'; do
   tr '\r\n' '  ' <"$dir/user-guide.md" | sed 's/\*\*//g; s/  */ /g' | grep -qF -- "$phrase" ||
     fail "user-guide.md does not say: $phrase"
 done
@@ -161,6 +165,22 @@ for pair in "x64 x86/morvane.spi" "x86 x64/morvane.sph"; do
     fail "the $arch host loaded $module"
   fi
   grep -q "it is not built for this host" "$work/wrong.txt" || fail "the $arch host does not say why $module does not load: $(cat "$work/wrong.txt")"
+done
+
+# A plug-in with the other folder's pdfium.dll beside it: the host names the
+# engine as the one to change, and the folder to take it from.
+for pair in "x64 morvane.sph x86 32-bit" "x86 morvane.spi x64 64-bit"; do
+  read -r arch module wrong bits <<<"$pair"
+  mixed="$work/mixed-$arch"
+  mkdir -p "$mixed"
+  cp "$dir/$arch/$module" "$dir/$arch/morvane-host.exe" "$mixed/"
+  cp "$dir/$wrong/pdfium.dll" "$mixed/"
+  if "$build/wine-run" "$mixed/morvane-host.exe" list "$(win "$sample")" >"$work/wrong.txt" 2>&1; then
+    fail "the $arch plug-in loaded beside the $wrong engine"
+  fi
+  grep -qF "the pdfium.dll beside the plug-in is the $bits engine" "$work/wrong.txt" ||
+    fail "the $arch host does not name the $wrong engine beside $module: $(cat "$work/wrong.txt")"
+  grep -qF "from the $arch folder" "$work/wrong.txt" || fail "the $arch host does not say where the right engine is"
 done
 
 # The commands the guide and README.txt give work as written, in the x64 and

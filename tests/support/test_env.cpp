@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include "plugin/module_file.h"
+#include "interface/module_file.h"
 
 namespace testenv {
 

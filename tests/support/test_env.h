@@ -49,6 +49,8 @@ std::wstring PrivateSettingsPath();          // the .ini beside that copy
 bool LoadPrivateModule(PluginApi& api, const std::string& settings);
 std::string Narrow(const std::wstring& s, UINT codePage = CP_ACP);
 std::wstring Widen(const std::string& s, UINT codePage = CP_ACP);
+// The calling thread's user interface is Japanese (under Wine: LC_MESSAGES).
+inline bool JapaneseInterface() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_JAPANESE; }
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
 bool FileExists(const std::wstring& path);

@@ -1,8 +1,8 @@
-#include "plugin/narrow_entry.h"
+#include "interface/narrow_entry.h"
 
 #include <cstring>
 
-#include "plugin/narrow_text.h"
+#include "interface/narrow_text.h"
 
 void NarrowEntry(const ArchiveEntryW& wide, ArchiveEntryA* narrow) {
     lstrcpynA(narrow->method, wide.method, sizeof narrow->method);

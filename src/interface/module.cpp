@@ -1,3 +1,3 @@
-#include "plugin/module.h"
+#include "interface/module.h"
 
 HINSTANCE g_moduleHandle = nullptr;

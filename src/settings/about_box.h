@@ -3,11 +3,15 @@
 #pragma once
 #include <windows.h>
 
+#ifndef RC_INVOKED
+#include "settings/module_dialog.h"
+#endif
+
 #define IDD_ABOUT 103
 #define IDC_ABOUT_TEXT 1201
 
 #ifndef RC_INVOKED
 // Shows it, modal, over parent (null, or not a window: over no window).
-// 0 once it is closed; 4 when it could not be shown.
-int ShowAboutBox(HWND parent);
+// kClosed once it is closed; kNotShown when it could not be shown.
+DialogEnd ShowAboutBox(HWND parent);
 #endif

@@ -2,7 +2,7 @@
 #pragma once
 #include <windows.h>
 
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 
 // Fills narrow, whose bytes are all zero, from wide: the first 40 bytes as they
 // are, path and filename in the calling thread's ANSI code page (cut at a

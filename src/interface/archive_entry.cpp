@@ -1,4 +1,4 @@
-#include "plugin/archive_entry.h"
+#include "interface/archive_entry.h"
 
 #include <cstring>
 

@@ -1,29 +1,29 @@
-#include "plugin/member_file.h"
+#include "archive/member_file.h"
 
 #include <shlwapi.h>
 
 #include "pages/render.h"
-#include "plugin/result_codes.h"
+#include "interface/result_codes.h"
 #include "win/handles.h"
 
-int WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, const wchar_t* destFolder) {
+Outcome WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, const wchar_t* destFolder) {
     HLOCAL rendered = nullptr;
     int rc = RenderPageImage(sourcePath, member.position, &rendered);
-    if (rc != kResultSuccess) return rc;
+    if (rc != kResultSuccess) return OutcomeOf(rc);
     win::UniqueLocal image(rendered);  // freed on every path below
 
-    if (!destFolder) return kResultWriteError;
+    if (!destFolder) return Outcome::kWriteError;
     // The member name is terminated within its 200-character field.
     wchar_t name[200];
     lstrcpynW(name, member.filename, 200);
-    if (lstrlenW(destFolder) + 1 + lstrlenW(name) >= MAX_PATH) return kResultWriteError;
+    if (lstrlenW(destFolder) + 1 + lstrlenW(name) >= MAX_PATH) return Outcome::kWriteError;
     wchar_t target[MAX_PATH];
-    if (!PathCombineW(target, destFolder, name)) return kResultWriteError;
+    if (!PathCombineW(target, destFolder, name)) return Outcome::kWriteError;
 
     SIZE_T size = LocalSize(image.get());
-    if (size > MAXDWORD) return kResultWriteError;  // a BMP image cannot be that long
+    if (size > MAXDWORD) return Outcome::kWriteError;  // a BMP image cannot be that long
     win::UniqueFile file(CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return kResultWriteError;
+    if (!file.valid()) return Outcome::kWriteError;
     DWORD written = 0;
     bool whole = WriteFile(file.get(), image.get(), static_cast<DWORD>(size), &written, nullptr) && written == size;
     // A file system may report a deferred write error only when the file is
@@ -32,7 +32,7 @@ int WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, cons
     if (!whole || !closed) {
         // A cut-short image is worse than none: the file goes again.
         DeleteFileW(target);
-        return kResultWriteError;
+        return Outcome::kWriteError;
     }
-    return kResultSuccess;
+    return Outcome::kDone;
 }

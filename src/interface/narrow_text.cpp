@@ -1,4 +1,4 @@
-#include "plugin/narrow_text.h"
+#include "interface/narrow_text.h"
 
 bool WidenArgument(const char* s, wchar_t (&wide)[kWideArgumentCapacity]) {
     if (!s) return false;

@@ -1,9 +1,8 @@
 // This file is UTF-8.
-#include "plugin/about_box.h"
+#include "settings/about_box.h"
 
 #include "morvane_version.h"
 #include "settings/module_dialog.h"
-#include "plugin/result_codes.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ INT_PTR CALLBACK AboutBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
 
 }  // namespace
 
-int ShowAboutBox(HWND parent) {
+DialogEnd ShowAboutBox(HWND parent) {
     if (parent && !IsWindow(parent)) parent = nullptr;
     INT_PTR ended = ShowModuleDialog(IDD_ABOUT, parent, AboutBoxProc, 0);
-    return ended == IDOK ? kResultSuccess : kResultOutOfMemory;
+    return ended == IDOK ? DialogEnd::kClosed : DialogEnd::kNotShown;
 }

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""check_rooms.py [ROOT]: the module's folders stack as rooms, and no file of a
+lower room includes a file of a higher one. Prints every include between rooms
+that goes the wrong way (and the one exception allowed, with its reason);
+exits 1 when there is any wrong one, else 0.
+
+Rooms from the floor up (one rank may hold two rooms that include nothing of
+each other):
+  win        owners of Win32 handles
+  interface  the interface's records, result codes, flags, module handle and file name
+  cache      the listing cache, a plain container
+  settings   the settings file, passwords, the prompt and the module's dialogs
+  pdf        the engine binding, the source file, working copies, kept documents
+  pages      page listing, page geometry and rendering
+  archive    what a request needs: the listing fetch, the policy, member files
+  plugin     the exports (the door) and the module entry
+"""
+import os
+import re
+import sys
+
+RANK = {"win": 0, "interface": 1, "cache": 2, "settings": 2, "pdf": 3, "pages": 4, "archive": 5, "plugin": 6}
+# The one include that goes up: the settings dialog shows the pixel size a
+# dpi gives a Letter page, by the one pixel-size rule the pages keep.
+EXCEPTIONS = {("settings/settings_dialog.cpp", "pages/page_geometry.h")}
+
+root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+src = os.path.join(root, "src")
+include = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
+wrong = edges = 0
+for room in sorted(os.listdir(src)):
+    folder = os.path.join(src, room)
+    if not os.path.isdir(folder):
+        continue
+    if room not in RANK:
+        print("check_rooms: %s/ is in no room" % room)
+        wrong += 1
+        continue
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith((".h", ".cpp", ".rc")):
+            continue
+        here = "%s/%s" % (room, name)
+        for number, line in enumerate(open(os.path.join(folder, name), encoding="utf-8"), 1):
+            m = include.match(line)
+            if not m:
+                continue
+            target_room, target = m.group(1), "%s/%s" % m.group(1, 2)
+            if target_room not in RANK:
+                continue  # not ours: a generated header
+            edges += 1
+            if target_room == room or RANK[target_room] < RANK[room]:
+                continue
+            if (here, target) in EXCEPTIONS:
+                print("allowed: %s:%d includes %s (named exception)" % (here, number, target))
+                continue
+            print("WRONG: %s:%d (%s) includes %s (%s)" % (here, number, room, target, target_room))
+            wrong += 1
+print("%d includes between our files, %d going up" % (edges, wrong))
+sys.exit(1 if wrong else 0)

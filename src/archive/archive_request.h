@@ -1,0 +1,25 @@
+// What the listing, record and extraction requests need, decided in one
+// place: the archive offset, fast mode's answer from the listing built before,
+// emptying the cache, the listing fetch and, for extraction, the renderer.
+// The exports test the flag and call one of these.
+#pragma once
+#include <windows.h>
+
+#include "archive/outcome.h"
+#include "interface/archive_entry.h"
+
+// The listing of sourcePath, its header at offset len: a copy at *lphInf
+// (fixed local memory that belongs to the caller) on kDone; null there on
+// any other outcome. The cache keeps its own listing.
+Outcome ListArchive(const wchar_t* sourcePath, LONG_PTR len, HLOCAL* lphInf);
+
+// The record of the member named filename: copied over *lpInfo on kDone. A
+// null filename, or one of 200 characters or more (no member's name is that
+// long), names no member: kNotServed with the record untouched. Otherwise
+// the filename is copied into lpInfo->filename first.
+Outcome FindArchiveMember(const wchar_t* sourcePath, LONG_PTR len, const wchar_t* filename, ArchiveEntryW* lpInfo);
+
+// The image of the member at position len, rendered anew: into fixed local
+// memory at *reinterpret_cast<HLOCAL*>(dest) (the caller's, on kDone) when
+// toMemory, else as a new file in the folder dest.
+Outcome ExtractMember(const wchar_t* sourcePath, LONG_PTR len, wchar_t* dest, bool toMemory);

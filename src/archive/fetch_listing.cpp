@@ -1,0 +1,105 @@
+#include "archive/fetch_listing.h"
+
+#include "cache/listing_cache.h"
+#include "interface/result_codes.h"
+#include "pages/listing.h"
+#include "pdf/document_work.h"
+#include "pdf/probe.h"
+#include "settings/settings_snapshot.h"
+#include "win/handles.h"
+
+namespace {
+
+// Reads the 8 bytes at offset: kDone with header filled, kReadError when the
+// file cannot be opened, positioned or read, kNotHandled when fewer than 8
+// bytes stand there. With opened given, the file stays open there, as read.
+// Like every open of the user's file, this one shares reading, writing and
+// deletion: a program that has the file open for writing is not in its way.
+Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8],
+                   win::UniqueFile* opened = nullptr) {
+    win::UniqueFile file(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.valid()) return Outcome::kReadError;
+    // A signed 32-bit distance: offsets from 2^31 up fail here.
+    DWORD reached = SetFilePointer(file.get(), static_cast<LONG>(offset), nullptr, FILE_BEGIN);
+    if (reached == INVALID_SET_FILE_POINTER || reached != offset) return Outcome::kReadError;
+    DWORD read = 0;
+    if (!ReadFile(file.get(), header, sizeof header, &read, nullptr)) return Outcome::kReadError;
+    if (opened) *opened = static_cast<win::UniqueFile&&>(file);
+    return read < sizeof header ? Outcome::kNotHandled : Outcome::kDone;
+}
+
+// A new listing of a file that is not cached: header at offset, probe, page
+// listing. kDone with *listing the caller's; else nothing built.
+Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing) {
+    unsigned char header[8];
+    Outcome read = ReadHeader(sourcePath, offset, header);
+    if (read != Outcome::kDone) return read;
+    if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
+    HLOCAL built = nullptr;
+    int rc = BuildListing(sourcePath, &built);
+    if (rc != kResultSuccess) return OutcomeOf(rc);
+    *listing = static_cast<ArchiveEntryW*>(built);
+    return Outcome::kDone;
+}
+
+// Delivers from a listing made for this request, before it goes into the
+// cache: once there, another thread may evict and free it at any moment.
+Outcome DeliverNew(const ArchiveEntryW* listing, const ListingWanted& wanted) {
+    if (wanted.listingCopy) {
+        *wanted.listingCopy = CopyListing(listing);
+        return *wanted.listingCopy ? Outcome::kDone : Outcome::kOutOfMemory;
+    }
+    return FindMember(listing, wanted.entry) ? Outcome::kDone : Outcome::kNotServed;
+}
+
+Outcome FromCache(CacheLookup lookup) {
+    switch (lookup) {
+    case kCacheHit:
+        return Outcome::kDone;
+    case kCacheCopyFailed:
+        return Outcome::kOutOfMemory;
+    default:  // kCachedWithoutMember
+        return Outcome::kNotHandled;
+    }
+}
+
+}  // namespace
+
+// A path the narrow entry points could not widen arrives as null: no file has that name.
+Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted) {
+    if (!sourcePath) return Outcome::kReadError;
+    CacheLookup cached = wanted.listingCopy ? TheListingCache().FindListing(sourcePath, wanted.listingCopy)
+                                            : TheListingCache().FindEntry(sourcePath, wanted.entry);
+    if (cached != kNotCached) return FromCache(cached);
+
+    ArchiveEntryW* listing = nullptr;
+    Outcome built = BuildChecked(sourcePath, offset, &listing);
+    if (built != Outcome::kDone) return built;
+    Outcome delivered = DeliverNew(listing, wanted);
+    TheListingCache().Insert(sourcePath, listing);
+    return delivered;
+}
+
+bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
+    if (!sourcePath) return false;
+    UserSettings settings = CurrentUserSettings();
+    if (!settings.fast) return false;
+    // What a new listing would look at first: the header at offset. A
+    // failure is left to the new listing, which meets it again. The same
+    // handle tells the file's identity, and is closed before the wait for the
+    // document lock: nothing holds the user's file while another request works.
+    unsigned char header[8];
+    win::UniqueFile source;
+    if (ReadHeader(sourcePath, offset, header, &source) != Outcome::kDone || !HasPdfHeader(header)) return false;
+    FileIdentity identity;
+    if (!ReadFileIdentity(source.get(), &identity)) return false;
+    source.reset();
+    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, identity, settings.scale()));
+    if (!listing) return false;
+    // The cache as Clear and the insertion of a new listing leave it.
+    TheListingCache().Clear();
+    *outcome = DeliverNew(listing, wanted);
+    TheListingCache().Insert(sourcePath, listing);
+    return true;
+}

@@ -1,0 +1,20 @@
+#include "archive/support_answer.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "pdf/probe.h"
+
+int SupportAnswer(const wchar_t* path, void* dw) {
+    const unsigned char* header;
+    unsigned char read[8];
+    if ((reinterpret_cast<uintptr_t>(dw) & 0xFFFF0000u) == 0) {
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(dw), read, sizeof read, &got, nullptr) || got < sizeof read) return 0;
+        header = read;
+    } else {
+        header = static_cast<const unsigned char*>(dw);
+    }
+    return ProbeDocument(path, header) ? 1 : 0;
+}

@@ -1,0 +1,303 @@
+// Copies in the working folder that nobody holds: a host of an earlier
+// release makes its copy with CopyFileW and opens it a moment later, leaving
+// it unheld in between, so such a copy is taken for a leftover only once it
+// was written more than a minute ago. Then it goes at the first request of any
+// kind, also one answered from a kept document.
+//
+// The test program starts copies of itself that play one role each (chosen by
+// MORVANE_LEFTOVER_ROLE): "previous", a stand-in for a host of an earlier
+// release that copies, pauses and opens, again and again; "prompt", a host of
+// ours that is killed while the password prompt is up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/plugin_api.h"
+#include "host/prompt_window.h"
+#include "support/test_env.h"
+
+namespace {
+
+constexpr wchar_t kRoleVar[] = L"MORVANE_LEFTOVER_ROLE";
+constexpr wchar_t kSharedVar[] = L"MORVANE_LEFTOVER_SHARED";
+constexpr DWORD kGraceMs = 60000;
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t value[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
+}
+
+void UseTemp(const std::wstring& folder) {
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    SetEnvironmentVariableW(L"TEMP", folder.c_str());
+}
+
+std::string Settings(int fast) { return "[UserSetting]\r\ndpi=20\r\nfast=" + std::to_string(fast) + "\r\n"; }
+
+void UseSettings(int fast) {
+    std::string text = Settings(fast);
+    ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size()));
+}
+
+std::wstring CopyPath(const std::wstring& temp, int number) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\morvane\\temp%02d.pdf", number);
+    return temp + name;
+}
+
+bool WaitForFile(const std::wstring& path, DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 10) {
+        if (testenv::FileExists(path)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// The earlier release's way: the first name under which nothing exists, a
+// copy made with CopyFileW, a pause (its engine starting to open), then the
+// open by path. Counts the copies that were gone, or not the document, when
+// opened.
+int CopyPauseAndOpen(const std::wstring& shared, const std::wstring& document, int rounds) {
+    const std::vector<unsigned char> expected = testenv::ReadFileBytes(document);
+    CreateDirectoryW((shared + L"\\morvane").c_str(), nullptr);
+    int lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::wstring copy;
+        for (int number = 0; number < 100; ++number) {
+            copy = CopyPath(shared, number);
+            if (GetFileAttributesW(copy.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+        }
+        if (!CopyFileW(document.c_str(), copy.c_str(), FALSE)) continue;  // the name was taken meanwhile
+        Sleep(40);
+        if (testenv::ReadFileBytes(copy) != expected) ++lost;
+        DeleteFileW(copy.c_str());
+    }
+    return lost;
+}
+
+TEST(LeftoverCopiesChild, Role) {
+    const std::wstring role = Env(kRoleVar);
+    if (role.empty()) GTEST_SKIP() << "run by the LeftoverCopies tests";
+    const std::wstring shared = Env(kSharedVar);
+    UseTemp(shared);
+    if (role == L"previous") {
+        ASSERT_TRUE(WaitForFile(shared + L"\\go", 60000));
+        std::string lost = std::to_string(CopyPauseAndOpen(shared, testenv::Fixture(L"three_pages.pdf"), 60));
+        testenv::WriteFileBytes(shared + L"\\lost.txt", lost.data(), lost.size());
+        return;
+    }
+    // "prompt": stays at the prompt until the parent ends the process.
+    PluginApi api;
+    ASSERT_TRUE(testenv::LoadPrivateModule(api, Settings(0)));
+    HLOCAL listing = nullptr;
+    api.GetArchiveInfoW(testenv::Fixture(L"protected_aes256.pdf").c_str(), 0, 0, &listing);
+}
+
+struct Child {
+    HANDLE process = nullptr;
+    DWORD thread = 0;
+};
+
+Child Start(const std::wstring& shared, const wchar_t* role) {
+    SetEnvironmentVariableW(kRoleVar, role);
+    SetEnvironmentVariableW(kSharedVar, shared.c_str());
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring commandLine = std::wstring(L"\"") + exe + L"\" --gtest_filter=LeftoverCopiesChild.Role";
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    Child child;
+    if (CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        child.process = pi.hProcess;
+        child.thread = pi.dwThreadId;
+    } else {
+        ADD_FAILURE() << "CreateProcessW: " << GetLastError();
+    }
+    SetEnvironmentVariableW(kRoleVar, nullptr);
+    return child;
+}
+
+DWORD Finish(Child& child, DWORD ms = 180000) {
+    DWORD code = STILL_ACTIVE;
+    if (!child.process) return code;
+    if (WaitForSingleObject(child.process, ms) == WAIT_TIMEOUT) {
+        ADD_FAILURE() << "a child did not finish";
+        TerminateProcess(child.process, 1);
+        WaitForSingleObject(child.process, 10000);
+    }
+    GetExitCodeProcess(child.process, &code);
+    CloseHandle(child.process);
+    child.process = nullptr;
+    return code;
+}
+
+std::string TakeLocal(HLOCAL block) {
+    std::string bytes(static_cast<const char*>(block), LocalSize(block));
+    LocalFree(block);
+    return bytes;
+}
+
+class LeftoverCopies : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!Env(kRoleVar).empty()) return;
+        ASSERT_TRUE(testenv::LoadPrivateModule(api, Settings(0))) << GetLastError();
+    }
+    static void TearDownTestSuite() { api.Unload(); }
+    void SetUp() override {
+        if (!Env(kRoleVar).empty()) GTEST_SKIP();
+    }
+    void TearDown() override {
+        UseTemp(testenv::PrivateTemp());
+        UseSettings(0);
+        HLOCAL listing = nullptr;  // the ordinary mode closes what fast mode kept
+        if (api.GetArchiveInfoW(testenv::Fixture(L"one_page.pdf").c_str(), 0, 0, &listing) == 0) LocalFree(listing);
+    }
+    static PluginApi api;
+};
+PluginApi LeftoverCopies::api;
+
+// Our requests, in both modes, beside a host of the earlier release sharing
+// the temporary folder: that host opens every copy it made, and ours get
+// every document.
+TEST_F(LeftoverCopies, AnEarlierReleaseBesideOursOpensEveryCopyItMade) {
+    const std::wstring document = testenv::Fixture(L"a4_one_page.pdf");
+    for (int fast : {0, 1}) {
+        SCOPED_TRACE(fast ? "fast" : "ordinary");
+        testenv::ScratchDir shared;
+        UseSettings(fast);
+        Child previous = Start(shared.path(), L"previous");
+        UseTemp(shared.path());
+        testenv::WriteFileBytes(shared / L"go", "", 0);
+        int requests = 0, failed = 0;
+        while (WaitForSingleObject(previous.process, 0) == WAIT_TIMEOUT && requests < 5000) {
+            HLOCAL listing = nullptr;
+            int rc = api.GetArchiveInfoW(document.c_str(), 0, 0, &listing);
+            if (rc == 0) LocalFree(listing);
+            HLOCAL image = nullptr;
+            int imageRc = api.GetFileW(document.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+            if (imageRc == 0) LocalFree(image);
+            failed += (rc != 0) + (imageRc != 0);
+            requests += 2;
+        }
+        UseTemp(testenv::PrivateTemp());
+        EXPECT_EQ(Finish(previous), 0u);
+        EXPECT_EQ(testenv::ReadFileBytes(shared / L"lost.txt"), std::vector<unsigned char>{'0'})
+            << "copies of the earlier release taken before it opened them";
+        EXPECT_EQ(failed, 0) << "of " << requests << " requests";
+        EXPECT_GT(requests, 20);
+    }
+}
+
+// Each case has a temporary folder of its own, with a copy that nobody holds
+// (one left by a host of ours killed at the prompt, the others as an earlier
+// release leaves them when killed between copy and open). A request made
+// while the copy is fresh leaves it; the same request made once it is more
+// than a minute old takes it away.
+TEST_F(LeftoverCopies, AKilledHostsCopyGoesAtTheFirstRequestOnceAMinuteOld) {
+    const std::wstring document = testenv::Fixture(L"three_pages.pdf");
+    enum Kind { kSupport, kList, kRecord, kPage };
+    struct Case {
+        const char* name;
+        int fast;
+        Kind kind;
+        bool kept;  // the document kept and listed beforehand, in another temporary folder
+    } cases[] = {
+        {"support query", 0, kSupport, false},
+        {"listing", 0, kList, false},
+        {"record", 0, kRecord, false},
+        {"page", 0, kPage, false},
+        {"fast, support query", 1, kSupport, false},
+        {"fast, listing from a kept document", 1, kList, true},
+        {"fast, record from a kept document", 1, kRecord, true},
+        {"fast, page from a kept document", 1, kPage, true},
+    };
+    constexpr size_t kCases = sizeof cases / sizeof cases[0];
+    testenv::ScratchDir root;
+    std::vector<std::wstring> temps;
+    for (size_t i = 0; i < kCases; ++i) {
+        temps.push_back(root / (L"temp" + std::to_wstring(i)));
+        ASSERT_TRUE(CreateDirectoryW(temps.back().c_str(), nullptr));
+    }
+    // Case 1's copy: the ordinary mode's copy of a request killed at the prompt.
+    Child host = Start(temps[1], L"prompt");
+    HWND prompt = nullptr;
+    for (int waited = 0; waited < 60000 && !(prompt = FindPasswordPrompt(host.thread)); waited += 10) Sleep(10);
+    ASSERT_NE(prompt, nullptr) << "the prompt never came";
+    TerminateProcess(host.process, 1);
+    Finish(host);
+    ASSERT_EQ(testenv::FilesIn(temps[1] + L"\\morvane").size(), 1u);
+    const std::wstring killedCopy = temps[1] + L"\\morvane\\" + testenv::FilesIn(temps[1] + L"\\morvane")[0];
+    std::vector<std::wstring> leftovers;
+    for (size_t i = 0; i < kCases; ++i) {
+        if (i == 1) {
+            leftovers.push_back(killedCopy);
+            continue;
+        }
+        CreateDirectoryW((temps[i] + L"\\morvane").c_str(), nullptr);
+        leftovers.push_back(CopyPath(temps[i], 3));
+        ASSERT_TRUE(CopyFileW(document.c_str(), leftovers.back().c_str(), FALSE));
+    }
+    const DWORD planted = GetTickCount();
+
+    std::vector<unsigned char> head = testenv::ReadFileBytes(document);
+    head.resize(2048, 0);
+    auto request = [&](const Case& c, const std::wstring& temp) {
+        UseSettings(c.fast);
+        if (c.kept) {  // kept and cached from elsewhere: the request below is answered from them
+            UseTemp(testenv::PrivateTemp());
+            HLOCAL listing = nullptr;
+            EXPECT_EQ(api.GetArchiveInfoW(document.c_str(), 0, 0, &listing), 0);
+            if (listing) LocalFree(listing);
+        }
+        UseTemp(temp);
+        int rc = -99;
+        switch (c.kind) {
+        case kSupport:
+            rc = api.IsSupportedW(document.c_str(), head.data()) == 1 ? 0 : 1;
+            break;
+        case kList: {
+            HLOCAL listing = nullptr;
+            rc = api.GetArchiveInfoW(document.c_str(), 0, 0, &listing);
+            if (rc == 0) TakeLocal(listing);
+            break;
+        }
+        case kRecord: {
+            HostEntryW record{};
+            rc = api.GetFileInfoW(document.c_str(), 0, L"three_pages001.bmp", 0, &record);
+            break;
+        }
+        case kPage: {
+            HLOCAL image = nullptr;
+            rc = api.GetFileW(document.c_str(), 1, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+            if (rc == 0) TakeLocal(image);
+            break;
+        }
+        }
+        UseTemp(testenv::PrivateTemp());
+        return rc;
+    };
+
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(std::string(cases[i].name) + ", fresh");
+        EXPECT_EQ(request(cases[i], temps[i]), 0);
+        EXPECT_TRUE(testenv::FileExists(leftovers[i])) << "a fresh copy went";
+    }
+    const DWORD elapsed = GetTickCount() - planted;
+    if (elapsed < kGraceMs + 2000) Sleep(kGraceMs + 2000 - elapsed);
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(std::string(cases[i].name) + ", a minute old");
+        ASSERT_TRUE(testenv::FileExists(leftovers[i]));
+        EXPECT_EQ(request(cases[i], temps[i]), 0);
+        EXPECT_FALSE(testenv::FileExists(leftovers[i])) << "the copy stayed";
+    }
+}
+
+}  // namespace
