@@ -95,7 +95,7 @@ bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWan
     FileIdentity identity;
     if (!ReadFileIdentity(source.get(), &identity)) return false;
     source.reset();
-    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, identity, settings.dpi));
+    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, identity, settings.scale()));
     if (!listing) return false;
     // The cache as Clear and the insertion of a new listing leave it.
     TheListingCache().Clear();

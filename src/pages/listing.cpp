@@ -63,10 +63,10 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     int rc = work.Begin(sourcePath, kListing);
     if (rc != kResultSuccess) return rc;
     int count = work.pageCount();
-    unsigned dpi = work.Dpi();
-    // Fast mode: the same file in the same state, the same path and dpi give
+    PageScale scale = work.Scale();
+    // Fast mode: the same file in the same state, the same path and scale give
     // the same bytes as last time.
-    if (HLOCAL again = work.ListingBuiltBefore(sourcePath, dpi)) {
+    if (HLOCAL again = work.ListingBuiltBefore(sourcePath, scale)) {
         work.HandOut(LocalSize(again));
         *listing = again;
         return kResultSuccess;
@@ -90,14 +90,14 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
         double height = 0;
         (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.document(), i, &width, &height);
         // At most 2^31 - 1 (page_geometry.h): it fits the 32-bit field of a 32-bit host.
-        record.filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, dpi)));
+        record.filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, scale)));
         record.compsize = record.filesize;
         record.timestamp = static_cast<ArchiveTime>(timestamp);  // in the 32-bit range (timestamp.h)
         FormatMemberName(stem, stemLength, i, record.filename);
         // path, crc and the reserved bytes stay zero; so does the terminator after the last page.
     }
 
-    work.RememberListing(sourcePath, dpi, block.get());
+    work.RememberListing(sourcePath, scale, block.get());
     work.HandOut(LocalSize(block.get()));
     *listing = block.release();
     return kResultSuccess;

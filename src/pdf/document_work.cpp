@@ -1,6 +1,7 @@
 #include "pdf/document_work.h"
 
 #include "pdf/copy_access.h"
+#include "pdf/form_fill.h"
 #include "pdf/open_document.h"
 #include "interface/result_codes.h"
 #include "pdf/process_memory.h"
@@ -20,7 +21,7 @@ void RemoveLeftovers() {
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
-    fastDpi_ = settings.dpi;
+    fastSettings_ = settings;
     if (!fast_) CloseKeptDocuments();
     if (fast_) {
         CloseKeptWhileMemoryShort();
@@ -95,20 +96,31 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     return GetFileTime(copy.handle(), nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
 }
 
-HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const {
-    return kept_ ? CopyKeptListing(kept_, sourcePath, dpi) : nullptr;
+HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const {
+    return kept_ ? CopyKeptListing(kept_, sourcePath, scale) : nullptr;
 }
 
-void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
-    if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
+void DocumentWork::RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
+    if (kept_) KeepListing(kept_, sourcePath, scale, listing);
 }
 
-HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi) {
+FPDF_FORMHANDLE DocumentWork::FormFill() {
+    if (kept_) return KeptFormFill(kept_);
+    if (!formTried_ && document_) {
+        formTried_ = true;
+        form_.reset(StartFormFill(document_.get()));
+    }
+    return form_.get();
+}
+
+HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, const PageScale& scale) {
     DocumentLockHold lock;
     const KeptDocument* kept = FindKeptDocument(sourcePath, identity);
     if (!kept) return nullptr;  // the new listing's work sweeps
     RemoveLeftovers();
-    return CopyKeptListing(kept, sourcePath, dpi);
+    return CopyKeptListing(kept, sourcePath, scale);
 }
 
-unsigned DocumentWork::Dpi() const { return fast_ ? fastDpi_ : ReadDpi(); }
+PageScale DocumentWork::Scale() const { return fast_ ? fastSettings_.scale() : ReadPageScale(); }
+
+bool DocumentWork::Annotations() const { return fast_ ? fastSettings_.annots : ReadAnnotations(); }

@@ -15,6 +15,7 @@
 #include "pdf/pdfium.h"
 #include "pdf/source_file.h"
 #include "pdf/working_copy.h"
+#include "settings/settings.h"
 #include "win/handles.h"
 
 struct DocumentWorkKind {
@@ -26,8 +27,9 @@ enum class CopyTime { kUnopenable, kUnreadable, kRead };
 
 // Declared in acquisition order, so the end of its life closes down the other
 // way round on every path: document closed, copy deleted and the working
-// folder removed when empty, lock let go. A kept document stays
-// open. Engine objects the caller makes from the document must be declared
+// folder removed when empty, lock let go (and before all that, the
+// document's form-fill environment ended). A kept document stays open, with
+// its environment. Engine objects the caller makes from the document must be declared
 // after it.
 class DocumentWork {
 public:
@@ -48,14 +50,19 @@ public:
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
     bool fast() const { return fast_; }
-    // The dpi setting for this piece of work: in fast mode as it was read
-    // together with the mode, otherwise read now.
-    unsigned Dpi() const;
+    // The scale settings (dpi, width, height) for this piece of work: in
+    // fast mode as they were read together with the mode, otherwise read now.
+    PageScale Scale() const;
+    // The annots setting, likewise.
+    bool Annotations() const;
+    // The document's form-fill environment, made at the first call (kept
+    // with a kept document); null when the engine makes none.
+    FPDF_FORMHANDLE FormFill();
     // Fast mode, the document kept: the listing built from it before for
-    // this source path at this dpi (a new block the caller owns), else null.
-    HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const;
+    // this source path at this scale (a new block the caller owns), else null.
+    HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const;
     // Fast mode, the document kept: a copy of listing is kept with it.
-    void RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+    void RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
     // A block of this many bytes made by this work goes to the caller: it is
@@ -69,20 +76,22 @@ private:
     DocumentLockHold lock_;
     WorkingCopy copy_;
     ScopedDocument document_;
+    ScopedFormFill form_;  // of document_, made when asked for
+    bool formTried_ = false;
     KeptDocument* kept_ = nullptr;  // fast mode: the document is one of the kept ones
     int pageCount_ = 0;
     unsigned long openError_ = 0;
     bool fast_ = false;
-    unsigned fastDpi_ = 0;
+    UserSettings fastSettings_;
     ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
     ULONGLONG handedOut_ = 0;
 };
 
 // Fast mode: the listing memo of the kept document of the file in the state
 // identity tells (read from a handle of it that is closed by now), when it
-// was built from exactly sourcePath at dpi (CopyKeptListing): a new block the
+// was built from exactly sourcePath at scale (CopyKeptListing): a new block the
 // caller owns, the same bytes as a listing built now. Null when there is no
 // such document or memo (then the document would be opened anew, with all
 // that may come of it, the password prompt included). Takes the document
 // lock, and under it removes the copies that processes now gone left behind.
-HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, unsigned dpi);
+HLOCAL KeptListing(const wchar_t* sourcePath, const FileIdentity& identity, const PageScale& scale);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "interface/archive_entry.h"
+#include "pdf/form_fill.h"
 #include "pdf/process_memory.h"
 
 struct KeptDocument {
@@ -11,6 +12,8 @@ struct KeptDocument {
     FileIdentity identity;
     WorkingCopy copy;          // declared before the document, which goes first
     ScopedDocument document;   // null for a free place
+    ScopedFormFill form;       // made when first asked for; ends before the document
+    bool formTried = false;
     int pageCount = 0;
     ULONGLONG lastUse = 0;
     ULONGLONG engineBytes = 0;  // what the engine holds for it (NoteKeptMemory)
@@ -45,6 +48,8 @@ HLOCAL CopyBlock(HLOCAL block) {
 
 void Close(KeptDocument& kept) {
     kept.listing.reset();
+    kept.form.reset();                // before its document
+    kept.formTried = false;
     kept.engineBytes = 0;
     if (!kept.document) return;
     kept.document.reset();            // before its copy goes
@@ -138,6 +143,14 @@ FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->docume
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
 
+FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept) {
+    if (!kept->formTried) {
+        kept->formTried = true;
+        kept->form.reset(StartFormFill(kept->document.get()));
+    }
+    return kept->form.get();
+}
+
 namespace {
 
 // The kept document used longest ago other than spared, or null.
@@ -222,14 +235,14 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
     }
 }
 
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi) {
-    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, dpi)) return nullptr;
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale) {
+    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, scale)) return nullptr;
     return CopyBlock(kept->listing.get());
 }
 
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
     kept->listing.reset();
-    if (!NoteListingOrigin(kept->identity, sourcePath, dpi, &kept->listingOrigin)) return;
+    if (!NoteListingOrigin(kept->identity, sourcePath, scale, &kept->listingOrigin)) return;
     kept->listing.reset(CopyBlock(listing));
 }
 
