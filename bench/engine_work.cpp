@@ -29,6 +29,15 @@ void Render(FPDF_BITMAP bitmap, FPDF_PAGE page, const PageGeometry& geometry) {
     FPDF_RenderPageBitmap(bitmap, page, 0, 0, geometry.width, geometry.height, 0, 0);
 }
 
+void RenderAnnotated(FPDF_BITMAP bitmap, FPDF_PAGE page, FPDF_FORMHANDLE form, const PageGeometry& geometry) {
+    FPDFBitmap_FillRect(bitmap, 0, 0, geometry.width, geometry.height, kWhite);
+    FPDF_RenderPageBitmap(bitmap, page, 0, 0, geometry.width, geometry.height, 0, FPDF_ANNOT);
+    if (form) FPDF_FFLDraw(form, bitmap, page, 0, 0, geometry.width, geometry.height, 0, FPDF_ANNOT);
+}
+
+// The engine keeps the record's address while an environment lives.
+FPDF_FORMFILLINFO g_plainFormInfo = {1, {}, nullptr, 0, {}, {}};
+
 }  // namespace
 
 std::string Utf8(const std::wstring& text) {
@@ -123,8 +132,8 @@ int WalkSizes(FPDF_DOCUMENT document, unsigned dpi) {
     return count;
 }
 
-void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi) {
-    int count = FPDF_GetPageCount(document);
+void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi, int pages) {
+    int count = pages >= 0 ? pages : FPDF_GetPageCount(document);
     for (int i = 0; i < count; ++i) {
         ScopedPage page(FPDF_LoadPage(document, i));
         if (!page) continue;
@@ -133,6 +142,43 @@ void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi) {
         ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
         if (bitmap) Render(bitmap.get(), page.get(), geometry);
     }
+}
+
+FPDF_FORMHANDLE StartPlainFormFill(FPDF_DOCUMENT document) {
+    return FPDFDOC_InitFormFillEnvironment(document, &g_plainFormInfo);
+}
+
+void RenderAllPagesAnnotated(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, unsigned dpi, int pages) {
+    for (int i = 0; i < pages; ++i) {
+        ScopedPage page(FPDF_LoadPage(document, i));
+        if (!page) continue;
+        FormPage known(page.get(), form);
+        PageGeometry geometry = MeasurePage(FPDF_GetPageWidth(page.get()), FPDF_GetPageHeight(page.get()), dpi);
+        if (!geometry.renderable) continue;
+        ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
+        if (bitmap) RenderAnnotated(bitmap.get(), page.get(), form, geometry);
+    }
+}
+
+bool RenderAnnotatedIntoImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int index, unsigned dpi,
+                              win::UniqueLocal& image) {
+    ScopedPage page(FPDF_LoadPage(document, index));
+    if (!page) return false;
+    FormPage known(page.get(), form);
+    PageGeometry geometry = MeasurePage(FPDF_GetPageWidth(page.get()), FPDF_GetPageHeight(page.get()), dpi);
+    if (!geometry.renderable) return false;
+    // Zeroed: the fill bytes at the end of each row stay zero, as the plug-in's are.
+    win::UniqueLocal block(LocalAlloc(LPTR, static_cast<SIZE_T>(geometry.imageLength)));
+    if (!block) return false;
+    BmpHeaders headers = MakeBmpHeaders(geometry);
+    memcpy(block.as<unsigned char>(), &headers, sizeof headers);
+    ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR,
+                                            block.as<unsigned char>() + kBmpHeadersSize, geometry.stride));
+    if (!bitmap) return false;
+    RenderAnnotated(bitmap.get(), page.get(), form, geometry);
+    bitmap.reset();
+    image = std::move(block);
+    return true;
 }
 
 double TimeFileCopy(const std::wstring& path, double* copyAlone) {

@@ -68,8 +68,21 @@ int WalkLoadingPages(const std::string& utf8Path);
 // rule. The page count.
 int WalkSizes(FPDF_DOCUMENT document, unsigned dpi);
 
-// Rendering alone: every page of a document opened once, into engine bitmaps.
-void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi);
+// Rendering alone: every page of a document opened once, into engine bitmaps
+// (with pages given, pages 0 ... pages - 1).
+void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi, int pages = -1);
+
+// The same as a viewer draws a page, through the document's form-fill
+// environment (made by the caller, after the document): the page known to the
+// environment while it is loaded, rendered with FPDF_ANNOT and the form
+// fields drawn over it (FPDF_FFLDraw). Pages 0 ... pages - 1.
+void RenderAllPagesAnnotated(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, unsigned dpi, int pages);
+// Page index as RenderIntoImage gives it, drawn that way.
+bool RenderAnnotatedIntoImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int index, unsigned dpi,
+                              win::UniqueLocal& image);
+// A form-fill environment of document that asks nothing of this program
+// (version 1, no callbacks), or null.
+FPDF_FORMHANDLE StartPlainFormFill(FPDF_DOCUMENT document);
 
 // One copy of the file into the temporary folder and its deletion, timed
 // together, in seconds; negative when the copy fails. copyAlone, when given,

@@ -1,19 +1,21 @@
 // morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]
 //               [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...
 //               [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]
-//               [--requests FILE]... [FILE...]
+//               [--requests FILE]... [--annots FILE]... [--annots-pages N] [FILE...]
 //
 // In this one process: for each FILE, the plug-in (fast=0) against the engine
 // with nothing kept open; for the --size files and the --count files, fast=0
 // against fast=1 against the engine with the document kept open (the file-size
 // and page-count axes), and the same for --manual files outside the axis;
 // --turns: five copies of a document used in turn against four; --record:
-// GetFileInfoW then GetFileW against GetFileW alone. --first measures only the
+// GetFileInfoW then GetFileW against GetFileW alone; --annots: annots=1 against
+// annots=0 (at most N pages of each, all by default). --first measures only the
 // first page of a document not yet open, once, for a cold-file run; --requests
 // does each kind of request on the file in a stretch marked for a Wine server
 // trace (bench/run.sh --requests counts the server requests in it). The
 // plug-in is a private copy in DIR (default: the temporary folder), whose
-// settings file the benchmark writes. Times are the best of N rounds. Ends with one "TARGET|..." line per target and case.
+// settings file the benchmark writes. Times are the best of N rounds. Ends
+// with one "TARGET|..." line per target and case.
 #include "pdf/pdfium.h"
 #include <windows.h>
 
@@ -24,6 +26,7 @@
 
 #include "bench_context.h"
 #include "engine_work.h"
+#include "annotations_cost.h"
 #include "in_turn.h"
 #include "kept_open.h"
 #include "memory_watch.h"
@@ -39,7 +42,7 @@ const char kUsage[] =
     "usage: morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]\n"
     "                     [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...\n"
     "                     [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]\n"
-    "                     [--requests FILE]... [FILE...]\n";
+    "                     [--requests FILE]... [--annots FILE]... [--annots-pages N] [FILE...]\n";
 
 std::wstring FullPath(const std::wstring& path) {
     wchar_t full[MAX_PATH];
@@ -72,7 +75,8 @@ int wmain(int argc, wchar_t** argv) {
     bool firstByEngine = false;
     int rounds = 3;
     unsigned dpi = 300;
-    std::vector<std::wstring> files, sizes, counts, manuals, requests;
+    int annotsPages = 0;
+    std::vector<std::wstring> files, sizes, counts, manuals, requests, annotated;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
         bool more = i + 1 < argc;
@@ -98,6 +102,10 @@ int wmain(int argc, wchar_t** argv) {
             turns = FullPath(argv[++i]);
         } else if (a == L"--record" && more) {
             record = FullPath(argv[++i]);
+        } else if (a == L"--annots" && more) {
+            annotated.push_back(FullPath(argv[++i]));
+        } else if (a == L"--annots-pages" && more) {
+            annotsPages = std::max(0, _wtoi(argv[++i]));
         } else if (a == L"--first" && more) {
             first = FullPath(argv[++i]);
         } else if (a == L"--first-by" && more) {
@@ -113,7 +121,7 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (files.empty() && sizes.empty() && counts.empty() && manuals.empty() && turns.empty() && record.empty() &&
-        first.empty() && requests.empty()) {
+        first.empty() && requests.empty() && annotated.empty()) {
         fputs(kUsage, stderr);
         return 2;
     }
@@ -144,6 +152,9 @@ int wmain(int argc, wchar_t** argv) {
         if (!record.empty()) status |= RunRecordThenImage(context, record);
         if (!turns.empty()) status |= RunDocumentsInTurn(context, turns);
         if (!requests.empty()) status |= RunServerRequests(context, requests);
+        if (!annotated.empty())
+            printf("== annots=1 against annots=0: annotations and form fields drawn (best of %d) ==\n", rounds);
+        for (const std::wstring& f : annotated) status |= RunAnnotationsCost(context, f, annotsPages);
     }
     printf("peak working set of the whole run: %.1f MB\n", static_cast<double>(PeakWorkingSet()) / 1048576.0);
     targets.Print();

@@ -20,6 +20,9 @@
 #      -d1), from stretches morvane-bench marks in the trace;
 #   6. prints every target with its ratios and MET / NOT MET, and below each
 #      ratio the server requests per operation behind it.
+# Step 2 ends with what annots=1 costs against annots=0 on the text and the
+# scanned document, with fast=0 and fast=1, beside the engine's own render
+# through a form-fill environment against its plain render.
 # A real manual (the R reference manual, 2,415 pages, from the r-doc-pdf
 # package, fetched with apt-get download and unpacked into build/bench) joins
 # the page turns; without it that case is left out.
@@ -148,6 +151,9 @@ for f in "${counts[@]}"; do args+=(--count "$(win "$f")"); done
 turns="$docs/size100mb.pdf"
 [ -f "$turns" ] || turns="$docs/size20mb.pdf"
 args+=(--turns "$(win "$turns")")
+# What annots=1 costs on the text and the scanned document (--quick: their first 40 pages).
+args+=(--annots "$(win "$docs/text200.pdf")" --annots "$(win "$docs/images20mb.pdf")")
+[ ${#quick[@]} -gt 0 ] && args+=(--annots-pages 40)
 for f in "${files[@]}"; do args+=("$(win "$(realpath "$f")")"); done
 status=0
 "$wine" "$bin/morvane-bench.exe" "${args[@]}" | tee "$docs/bench$suffix.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}

@@ -85,5 +85,8 @@ add_dependencies(release packed_binaries sample)
 # in another folder lists, checks and extracts the sample.
 if(BUILD_TESTING)
   add_test(NAME release_zip_test
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/release/zip_test.sh ${CMAKE_BINARY_DIR} ${MORVANE_PACKAGE_NAME})
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/run_to_end.sh "^zip_test: .* works from a fresh folder "
+            ${CMAKE_SOURCE_DIR}/tests/release/zip_test.sh ${CMAKE_BINARY_DIR} ${MORVANE_PACKAGE_NAME})
+  # About 17 s: a few times that.
+  set_tests_properties(release_zip_test PROPERTIES TIMEOUT 90)
 endif()

@@ -31,6 +31,22 @@ ExternalProject_Add(morvane_x86
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD OFF)
+# morvane_x86-main builds the x86 module and host alone, without the tests:
+# what the main job runs. (With make, as a make of the same run, sharing its
+# jobs, as the whole x86 build does.)
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(_x86_main_build $(MAKE) morvane morvane-host)
+else()
+  set(_x86_main_build ${CMAKE_COMMAND} --build . --target morvane morvane-host)
+endif()
+ExternalProject_Add_Step(morvane_x86 main
+  COMMAND ${_x86_main_build}
+  WORKING_DIRECTORY ${MORVANE_X86_BUILD_DIR}
+  DEPENDEES configure
+  ALWAYS TRUE
+  EXCLUDE_FROM_MAIN TRUE
+  COMMENT "The x86 module and host")
+ExternalProject_Add_StepTargets(morvane_x86 main)
 # The release packs the x86 build's module, host and engine too.
 if(TARGET release)
   add_dependencies(release morvane_x86)

@@ -112,7 +112,9 @@ mkdir -p "$outdir" 2>/dev/null || {
   exit 1
 }
 
-"$root/scripts/build.sh" --target morvane morvane-host sample morvane_x86
+# What the job runs, and nothing more: both modules, both hosts and the
+# sample. The test programs are built by ./scripts/test.sh (or ./scripts/build.sh).
+"$root/scripts/build.sh" --target morvane morvane-host sample morvane_x86-main
 [ -n "$pdf" ] || pdf="$build/bin/sample.pdf"
 
 # Wine sees the Linux root as drive Z:.

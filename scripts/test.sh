@@ -8,9 +8,8 @@ build="${MORVANE_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 cd "$build"
-# At most four test programs at a time: with many more starting at once, Wine
-# now and then loses a suite's server under its first programs, which then
-# wait for ever.
-jobs=$(nproc)
-[ "$jobs" -gt 4 ] && jobs=4
-ctest --output-on-failure -j "$jobs" "$@"
+# As many test programs at a time as the machine has processors. Each test
+# passes only when its program ran to its end and said so, and each has a time
+# limit (tests/CMakeLists.txt), so a run neither hangs nor goes green on a
+# program that never ran.
+ctest --output-on-failure -j "$(nproc)" "$@"

@@ -119,7 +119,7 @@ bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWan
     // What a new listing would look at first, the header at offset, is read
     // from the kept document's copy: the user's file is not opened. A header
     // that is not there or not a PDF's is left to the new listing.
-    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, offset, settings.dpi, spare));
+    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, offset, settings.scale(), spare));
     if (!listing) return false;
     *outcome = DeliverNew(listing, wanted);
     TheListingCache().Insert(sourcePath, listing);

@@ -34,7 +34,7 @@ Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWa
 // Fast mode, for the listing and record requests, which would empty the cache
 // and build anew: when the header at offset begins a PDF and a document of
 // the source in its present state is kept with a listing built from exactly
-// sourcePath at the dpi now in force (its memo), a new listing would be the
+// sourcePath at the scale now in force (its memo), a new listing would be the
 // same bytes. Then the cache is emptied, the memo delivered as wanted, as
 // from a new listing, and cached: true with *outcome set. False, with
 // nothing changed, in every other case and in the ordinary mode.

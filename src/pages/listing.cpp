@@ -53,7 +53,7 @@ void MeasurePointsUnloaded(FPDF_DOCUMENT document, int index, double* width, dou
 constexpr DocumentWorkKind kListing = {true, kResultReadError};
 
 // The record of page i as every listing has it.
-void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength, int i, unsigned dpi,
+void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength, int i, const PageScale& scale,
                 int64_t timestamp, ArchiveEntryW* record) {
     memcpy(record->method, "pdf", 3);
     record->position = static_cast<ArchiveSize>(i);
@@ -61,7 +61,7 @@ void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength
     double height = 0;
     (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.document(), i, &width, &height);
     // At most 2^31 - 1 (page_geometry.h): it fits the 32-bit field of a 32-bit host.
-    record->filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, dpi)));
+    record->filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, scale)));
     record->compsize = record->filesize;
     record->timestamp = static_cast<ArchiveTime>(timestamp);  // in the 32-bit range (timestamp.h)
     FormatMemberName(stem, stemLength, i, record->filename);
@@ -79,10 +79,10 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     int rc = work.Begin(sourcePath, kListing);
     if (rc != kResultSuccess) return rc;
     int count = work.pageCount();
-    unsigned dpi = work.Dpi();
-    // Fast mode: the same file in the same state, the same path and dpi give
+    PageScale scale = work.Scale();
+    // Fast mode: the same file in the same state, the same path and scale give
     // the same bytes as last time.
-    if (HLOCAL again = work.ListingBuiltBefore(sourcePath, dpi)) {
+    if (HLOCAL again = work.ListingBuiltBefore(sourcePath, scale)) {
         work.HandOut(LocalSize(again));
         *listing = again;
         return kResultSuccess;
@@ -98,9 +98,9 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(sourcePath, &stemLength);
     auto* records = block.as<ArchiveEntryW>();
-    for (int i = 0; i < count; ++i) FillRecord(work, stem, stemLength, i, dpi, timestamp, &records[i]);
+    for (int i = 0; i < count; ++i) FillRecord(work, stem, stemLength, i, scale, timestamp, &records[i]);
 
-    work.RememberListing(sourcePath, dpi, block.get());
+    work.RememberListing(sourcePath, scale, block.get());
     work.HandOut(LocalSize(block.get()));
     *listing = block.release();
     return kResultSuccess;
@@ -117,7 +117,7 @@ int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry) {
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(sourcePath, &stemLength);
     ArchiveEntryW record{};
-    FillRecord(work, stem, stemLength, static_cast<int>(position), work.Dpi(), timestamp, &record);
+    FillRecord(work, stem, stemLength, static_cast<int>(position), work.Scale(), timestamp, &record);
     *entry = record;
     return kResultSuccess;
 }

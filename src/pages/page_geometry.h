@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "settings/page_scale.h"
+
 constexpr int32_t kBmpHeadersSize = 54;  // file header (14) + information header (40)
 
 struct PageGeometry {
@@ -24,6 +26,14 @@ struct PageGeometry {
 // settings file. The scaled size is the product first, then the division by
 // 300.0 (110 points at dpi 150 is 16500 / 300 = 55 pixels, not 54).
 PageGeometry MeasurePage(double widthPoints, double heightPoints, unsigned dpi);
+
+// The same for the scale the settings give. Without width or height, the dpi
+// rule above. With height H alone the image is H pixels high and
+// widthPoints * H / heightPoints wide, truncated toward zero (the product
+// first, as above); with width W alone, W wide and heightPoints * W /
+// widthPoints high; with both, the largest of the two that fits inside
+// W x H. A page without a positive width and height has no pixels (0 x 0).
+PageGeometry MeasurePage(double widthPoints, double heightPoints, const PageScale& scale);
 
 // The size the listing states for the page: the image length when the page is
 // measurable, else 54, the same as for a page the engine cannot load.

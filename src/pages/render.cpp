@@ -6,6 +6,7 @@
 #include "pages/bmp_header.h"
 #include "pages/page_geometry.h"
 #include "pdf/document_work.h"
+#include "pdf/form_fill.h"
 #include "pdf/pdfium.h"
 #include "interface/result_codes.h"
 #include "settings/settings.h"
@@ -17,13 +18,24 @@ constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
 constexpr DocumentWorkKind kRendering = {true, kResultNotHandled};
 
-void Draw(FPDF_BITMAP bitmap, FPDF_PAGE page, const PageGeometry& geometry) {
+// The page to draw: with annotations (annots=1), and then with the
+// document's form-fill environment, which may be null.
+struct PageToDraw {
+    FPDF_PAGE page;
+    bool annotations;
+    FPDF_FORMHANDLE form;
+};
+
+void Draw(FPDF_BITMAP bitmap, const PageToDraw& page, const PageGeometry& geometry) {
     FPDFBitmap_FillRect(bitmap, 0, 0, geometry.width, geometry.height, kWhite);
-    FPDF_RenderPageBitmap(bitmap, page, 0, 0, geometry.width, geometry.height, kNoRotation, kNoRenderFlags);
+    if (page.annotations)
+        DrawAnnotatedPage(bitmap, page.page, page.form, geometry.width, geometry.height);
+    else
+        FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, geometry.width, geometry.height, kNoRotation, kNoRenderFlags);
 }
 
 // The engine's own bitmap, then its pixels copied into the image.
-int RenderCopied(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
+int RenderCopied(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
     ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
     if (!bitmap) return kResultOutOfMemory;  // the size is one the engine takes: no memory for its pixels
     Draw(bitmap.get(), page, geometry);
@@ -45,7 +57,7 @@ int RenderCopied(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
 // Fast mode: the engine draws straight into the image's pixel rows, so the
 // pixels exist once. The fill bytes at the end of each row are zero, as the
 // engine's own bitmaps have them.
-int RenderInPlace(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
+int RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
     win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
     if (!block) return kResultOutOfMemory;
     auto* bytes = block.as<unsigned char>();
@@ -70,24 +82,30 @@ int RenderInPlace(FPDF_PAGE page, const PageGeometry& geometry, HLOCAL* image) {
 
 int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image) {
     // Declared in the order of acquisition, so every path closes down the other
-    // way round: page, then the document work (image block and bitmap are
-    // scoped inside the renderers).
+    // way round: the page's form-fill hold, page, then the document work with
+    // its form-fill environment (image block and bitmap are scoped inside the
+    // renderers).
     DocumentWork work;
     int rc = work.Begin(sourcePath, kRendering);
     if (rc != kResultSuccess) return rc;
     int count = work.pageCount();
 
-    unsigned dpi = work.Dpi();
+    PageScale scale = work.Scale();
     // An index the engine's int cannot hold names no page either.
     if (pageIndex >= static_cast<uint64_t>(count)) return kResultNotHandled;
+    // annots=1: the document's form-fill environment first, then the page.
+    const bool annotations = work.Annotations();
+    FPDF_FORMHANDLE form = annotations ? work.FormFill() : nullptr;
     ScopedPage page(FPDF_LoadPage(work.document(), static_cast<int>(pageIndex)));
     if (!page) return kResultNotHandled;
     double width = FPDF_GetPageWidth(page.get());
     double height = FPDF_GetPageHeight(page.get());
-    PageGeometry geometry = MeasurePage(width, height, dpi);
+    PageGeometry geometry = MeasurePage(width, height, scale);
     if (!geometry.renderable) return kResultNotHandled;
 
-    rc = (work.fast() ? RenderInPlace : RenderCopied)(page.get(), geometry, image);
+    PageToDraw toDraw = {page.get(), annotations, form};
+    FormPage formPage(toDraw.page, toDraw.form);
+    rc = (work.fast() ? RenderInPlace : RenderCopied)(toDraw, geometry, image);
     if (rc == kResultSuccess) work.HandOut(LocalSize(*image));
     return rc;
 }

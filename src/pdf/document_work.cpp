@@ -2,6 +2,7 @@
 
 #include "interface/result_codes.h"
 #include "pdf/copy_access.h"
+#include "pdf/form_fill.h"
 #include "pdf/native_file.h"
 #include "pdf/open_document.h"
 #include "pdf/probe.h"
@@ -11,7 +12,7 @@
 int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
     UserSettings settings = CurrentUserSettings();
     fast_ = settings.fast;
-    dpi_ = settings.dpi;
+    settings_ = settings;
     if (!fast_) CloseKeptDocuments();
     if (fast_) {
         CloseKeptWhileMemoryShort();
@@ -89,12 +90,21 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     return GetFileTime(copy.handle(), nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
 }
 
-HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const {
-    return kept_ ? CopyKeptListing(kept_, sourcePath, dpi) : nullptr;
+HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const {
+    return kept_ ? CopyKeptListing(kept_, sourcePath, scale) : nullptr;
 }
 
-void DocumentWork::RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
-    if (kept_) KeepListing(kept_, sourcePath, dpi, listing);
+void DocumentWork::RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
+    if (kept_) KeepListing(kept_, sourcePath, scale, listing);
+}
+
+FPDF_FORMHANDLE DocumentWork::FormFill() {
+    if (kept_) return KeptFormFill(kept_);
+    if (!formTried_ && document_) {
+        formTried_ = true;
+        form_.reset(StartFormFill(document_.get()));
+    }
+    return form_.get();
 }
 
 namespace {
@@ -123,7 +133,7 @@ KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned c
     return found;
 }
 
-HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi, HLOCAL spare) {
+HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, const PageScale& scale, HLOCAL spare) {
     win::UniqueLocal given(spare);
     DocumentLockHold lock;
     unsigned char header[8];
@@ -132,7 +142,9 @@ HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi, HLO
     // Not kept, or a header the new listing's work judges: that work sweeps.
     if (found != KeptHeader::kRead || !HasPdfHeader(header)) return nullptr;
     SweepLeftovers(IsKeptCopy, Sweep::kWhenDue);
-    return CopyKeptListing(kept, sourcePath, dpi, given.release());
+    return CopyKeptListing(kept, sourcePath, scale, given.release());
 }
 
-unsigned DocumentWork::Dpi() const { return dpi_; }
+PageScale DocumentWork::Scale() const { return settings_.scale(); }
+
+bool DocumentWork::Annotations() const { return settings_.annots; }

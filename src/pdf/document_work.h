@@ -20,6 +20,7 @@
 #include "pdf/pdfium.h"
 #include "pdf/source_file.h"
 #include "pdf/working_copy.h"
+#include "settings/settings.h"
 #include "win/handles.h"
 
 struct DocumentWorkKind {
@@ -31,8 +32,9 @@ enum class CopyTime { kUnopenable, kUnreadable, kRead };
 
 // Declared in acquisition order, so the end of its life closes down the other
 // way round on every path: document closed, copy deleted and the working
-// folder removed when empty, lock let go. A kept document stays
-// open. Engine objects the caller makes from the document must be declared
+// folder removed when empty, lock let go (and before all that, the
+// document's form-fill environment ended). A kept document stays open, with
+// its environment. Engine objects the caller makes from the document must be declared
 // after it.
 class DocumentWork {
 public:
@@ -53,14 +55,18 @@ public:
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
     bool fast() const { return fast_; }
-    // The dpi setting for this piece of work, as it was read together with
-    // the mode.
-    unsigned Dpi() const;
+    // The scale settings (dpi, width, height) and the annots setting for
+    // this piece of work, as they were read together with the mode.
+    PageScale Scale() const;
+    bool Annotations() const;
+    // The document's form-fill environment, made at the first call (kept
+    // with a kept document); null when the engine makes none.
+    FPDF_FORMHANDLE FormFill();
     // Fast mode, the document kept: the listing built from it before for
-    // this source path at this dpi (a new block the caller owns), else null.
-    HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, unsigned dpi) const;
+    // this source path at this scale (a new block the caller owns), else null.
+    HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const;
     // Fast mode, the document kept: a copy of listing is kept with it.
-    void RememberListing(const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+    void RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
     // A block of this many bytes made by this work goes to the caller: it is
@@ -74,11 +80,13 @@ private:
     DocumentLockHold lock_;
     WorkingCopy copy_;
     ScopedDocument document_;
+    ScopedFormFill form_;  // of document_, made when asked for
+    bool formTried_ = false;
     KeptDocument* kept_ = nullptr;  // fast mode: the document is one of the kept ones
     int pageCount_ = 0;
     unsigned long openError_ = 0;
     bool fast_ = false;
-    unsigned dpi_ = 0;
+    UserSettings settings_;
     ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
     ULONGLONG handedOut_ = 0;
 };
@@ -92,11 +100,11 @@ enum class KeptHeader { kNotKept, kShort, kRead };  // kShort: fewer than 8 byte
 KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]);
 
 // Fast mode: the listing memo of that kept document, when its header at
-// offset begins a PDF and the memo was built from exactly sourcePath at dpi
+// offset begins a PDF and the memo was built from exactly sourcePath at scale
 // (CopyKeptListing): a new block the caller owns, the same bytes as a listing
 // built now. Null when there is no such document or memo (then the document
 // would be opened anew, with all that may come of it, the password prompt
 // included). Sweeps the working folder when due (SweepLeftovers). spare, when
 // not null, is a block of fixed local memory the caller gives up: the copy is
 // made in it when it has the memo's size, else it is freed.
-HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, unsigned dpi, HLOCAL spare = nullptr);
+HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, const PageScale& scale, HLOCAL spare = nullptr);

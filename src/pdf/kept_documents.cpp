@@ -5,6 +5,7 @@
 
 #include "interface/archive_entry.h"
 #include "pdf/native_file.h"
+#include "pdf/form_fill.h"
 #include "pdf/process_memory.h"
 
 struct KeptDocument {
@@ -12,6 +13,8 @@ struct KeptDocument {
     FileIdentity identity;
     WorkingCopy copy;          // declared before the document, which goes first
     ScopedDocument document;   // null for a free place
+    ScopedFormFill form;       // made when first asked for; ends before the document
+    bool formTried = false;
     int pageCount = 0;
     ULONGLONG lastUse = 0;
     ULONGLONG engineBytes = 0;  // what the engine holds for it (NoteKeptMemory)
@@ -46,6 +49,8 @@ HLOCAL CopyBlock(HLOCAL block, HLOCAL spare = nullptr) {
 
 void Close(KeptDocument& kept) {
     kept.listing.reset();
+    kept.form.reset();                // before its document
+    kept.formTried = false;
     kept.engineBytes = 0;
     if (!kept.document) return;
     kept.document.reset();            // before its copy goes
@@ -119,6 +124,14 @@ KeptDocument* FindKeptByPath(const wchar_t* sourcePath, const FileIdentity& stat
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept) { return kept->document.get(); }
 int KeptPageCount(const KeptDocument* kept) { return kept->pageCount; }
 const WorkingCopy& KeptCopy(const KeptDocument* kept) { return kept->copy; }
+
+FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept) {
+    if (!kept->formTried) {
+        kept->formTried = true;
+        kept->form.reset(StartFormFill(kept->document.get()));
+    }
+    return kept->form.get();
+}
 
 namespace {
 
@@ -204,15 +217,15 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
     }
 }
 
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL spare) {
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL spare) {
     win::UniqueLocal given(spare);
-    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, dpi)) return nullptr;
+    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, scale)) return nullptr;
     return CopyBlock(kept->listing.get(), given.release());
 }
 
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing) {
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
     kept->listing.reset();
-    if (!NoteListingOrigin(kept->identity, sourcePath, dpi, &kept->listingOrigin)) return;
+    if (!NoteListingOrigin(kept->identity, sourcePath, scale, &kept->listingOrigin)) return;
     kept->listing.reset(CopyBlock(listing));
 }
 

@@ -16,6 +16,7 @@
 #include "pdf/pdfium.h"
 #include "pdf/source_file.h"
 #include "pdf/working_copy.h"
+#include "settings/page_scale.h"
 
 // At most this many documents are kept, and their copies together take at
 // most kKeptBytes or a quarter of the space the working folder would have
@@ -38,6 +39,9 @@ KeptDocument* FindKeptByPath(const wchar_t* sourcePath, const FileIdentity& stat
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 const WorkingCopy& KeptCopy(const KeptDocument* kept);
+// The form-fill environment of the kept document, made at the first call and
+// kept (and ended) with it; null when the engine makes none.
+FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept);
 
 // The engine's memory. What a piece of work on a kept document left the
 // process holding more (its committed bytes after the work, less those
@@ -72,13 +76,14 @@ bool MakeRoomToKeep(const WorkingCopy& copy);
 // The kept document's listing memo: the one listing kept for reuse, the last
 // one built from it. A copy of it, as a new block of fixed local memory that
 // the caller owns, when it was built from exactly this source path at this
-// dpi (SameListingOrigin); null when not, or no memory for the copy.
+// scale (SameListingOrigin); null when not, or no memory for the copy.
 // spare, when not null, is a block the caller gives up: the copy goes into it
 // when it has the listing's size, else it is freed.
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL spare = nullptr);
+HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale,
+                       HLOCAL spare = nullptr);
 // Keeps a copy of listing (left the caller's), built now from sourcePath at
-// dpi, in place of the one before.
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, unsigned dpi, HLOCAL listing);
+// scale, in place of the one before.
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
 
 // Keeps an open document that the engine reads through copy. The store owns
 // both from here on.

@@ -133,15 +133,16 @@ bool SourceFile::Open(const wchar_t* path) {
     return true;
 }
 
-bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, unsigned dpi, ListingOrigin* origin) {
+bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, const PageScale& scale,
+                       ListingOrigin* origin) {
     if (lstrlenW(sourcePath) >= MAX_PATH) return false;
     origin->identity = identity;
-    origin->dpi = dpi;
+    origin->scale = scale;
     lstrcpynW(origin->sourcePath, sourcePath, MAX_PATH);
     return true;
 }
 
 bool SameListingOrigin(const ListingOrigin& built, const FileIdentity& identity, const wchar_t* sourcePath,
-                       unsigned dpi) {
-    return built.dpi == dpi && SameState(built.identity, identity) && lstrcmpW(built.sourcePath, sourcePath) == 0;
+                       const PageScale& scale) {
+    return SameScale(built.scale, scale) && SameState(built.identity, identity) && lstrcmpW(built.sourcePath, sourcePath) == 0;
 }

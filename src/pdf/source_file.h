@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "settings/page_scale.h"
 #include "win/handles.h"
 
 // One state of one file: the file itself (volume and file index) and what
@@ -54,21 +55,23 @@ private:
 };
 
 // What a listing was built from: the file in one state, under one spelling of
-// its path (letter for letter: the member names are made from it), at one dpi.
+// its path (letter for letter: the member names are made from it), at one
+// scale (the dpi, or the size in pixels the pages fit).
 // A listing depends on nothing else, so a listing of the same origin is the
 // same bytes. This is the one test of whether a listing may stand in for a
 // new one; only a kept document's last listing is ever tried (fast mode).
 struct ListingOrigin {
     FileIdentity identity;
-    unsigned dpi = 0;
+    PageScale scale;
     wchar_t sourcePath[MAX_PATH] = {};
 };
 
 // The origin of a listing built now of the file in state identity, from
-// sourcePath at dpi; false when the path does not fit (cut short, it would
+// sourcePath at scale; false when the path does not fit (cut short, it would
 // name another file, so such a listing has no origin to be found by).
-bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, unsigned dpi, ListingOrigin* origin);
+bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, const PageScale& scale,
+                       ListingOrigin* origin);
 // Whether a listing of origin built is the listing that would be built now
-// of the file in state identity, from sourcePath at dpi.
+// of the file in state identity, from sourcePath at scale.
 bool SameListingOrigin(const ListingOrigin& built, const FileIdentity& identity, const wchar_t* sourcePath,
-                       unsigned dpi);
+                       const PageScale& scale);

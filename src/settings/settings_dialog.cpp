@@ -11,6 +11,9 @@
 namespace {
 
 constexpr double kLetterWidth = 612, kLetterHeight = 792;  // points
+constexpr double kA0Width = 2383.94, kA0Height = 3370.39;   // 841 x 1189 mm
+constexpr int kFitDigits = 5;                               // 32767
+constexpr int kDefaultFitHeight = 1080;
 constexpr int kDpiDigits = 10;                              // 4294967295
 constexpr int kLineCapacity = 160;
 constexpr int kNumberCapacity = 32;
@@ -26,6 +29,8 @@ struct Labels {
     const wchar_t* noPicture;
     const wchar_t* nothingRemembered;
     const wchar_t* forgottenOnOk;
+    const wchar_t* fitSize;          // Letter width, height, A0 width, height
+    const wchar_t* noFit;
 };
 
 const Labels kEnglish = {
@@ -33,12 +38,16 @@ const Labels kEnglish = {
     L"No page has a picture at this setting (300 is the default).",
     L"No password is remembered.",
     L"The remembered passwords are forgotten when you press OK.",
+    L"A Letter page is %d \u00D7 %d pixels, an A0 page %d \u00D7 %d (dpi is not used)",
+    L"Pages fit a height of 1 to 32767 pixels.",
 };
 const Labels kJapanese = {
     L"%s ピクセル/インチ: レター判のページは %d \u00D7 %d ピクセル",
     L"この設定ではページの画像ができません (既定値は 300)。",
     L"記憶したパスワードはありません。",
     L"OK を押すと、記憶したパスワードを消去します。",
+    L"レター判のページは %d \u00D7 %d ピクセル、A0 判は %d \u00D7 %d (dpi は使いません)",
+    L"高さは 1 から 32767 ピクセルまでです。",
 };
 
 const Labels& CurrentLabels() { return JapaneseInterface() ? kJapanese : kEnglish; }
@@ -96,12 +105,41 @@ bool ReadDpiField(HWND dialog, unsigned* dpi, wchar_t* line) {
     return DescribeDpi(text, dpi, line, kLineCapacity);
 }
 
-// The size line follows the field; OK is open only for a dpi that gives pictures.
+bool FitChecked(HWND dialog) { return IsDlgButtonChecked(dialog, IDC_SETTINGS_FIT) == BST_CHECKED; }
+
+// The height typed beside "Fit pages to", when it is one of 1 ... 32767; the
+// line under it says what a Letter and an A0 page then get.
+bool ReadFitField(HWND dialog, int32_t* height, wchar_t* line) {
+    wchar_t text[kFitDigits + 2] = {};
+    GetDlgItemTextW(dialog, IDC_SETTINGS_FIT_HEIGHT, text, kFitDigits + 2);
+    unsigned value = 0;
+    const bool usable = ParseDpi(text, &value) && value >= 1 && value <= static_cast<unsigned>(kLargestFitPixels);
+    if (!usable) {
+        lstrcpynW(line, CurrentLabels().noFit, kLineCapacity);
+        return false;
+    }
+    PageScale scale;
+    scale.height = static_cast<int32_t>(value);
+    const PageGeometry letter = MeasurePage(kLetterWidth, kLetterHeight, scale);
+    const PageGeometry a0 = MeasurePage(kA0Width, kA0Height, scale);
+    wnsprintfW(line, kLineCapacity, CurrentLabels().fitSize, letter.width, letter.height, a0.width, a0.height);
+    *height = scale.height;
+    return true;
+}
+
+// The size lines follow the fields; OK is open only for a dpi that gives
+// pictures and, when pages are fitted, a height they can fit.
 void UpdateSizeLine(HWND dialog) {
     unsigned dpi = 0;
     wchar_t line[kLineCapacity];
-    const bool usable = ReadDpiField(dialog, &dpi, line);
+    bool usable = ReadDpiField(dialog, &dpi, line);
     SetDlgItemTextW(dialog, IDC_SETTINGS_SIZE, line);
+    const bool fit = FitChecked(dialog);
+    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FIT_HEIGHT), fit);
+    int32_t height = 0;
+    const bool fits = ReadFitField(dialog, &height, line);
+    SetDlgItemTextW(dialog, IDC_SETTINGS_FIT_SIZE, fit ? line : L"");
+    if (fit) usable = usable && fits;
     EnableWindow(GetDlgItem(dialog, IDOK), usable);
 }
 
@@ -110,6 +148,11 @@ void Init(HWND dialog, SettingsState* state) {
     SendDlgItemMessageW(dialog, IDC_SETTINGS_DPI, EM_LIMITTEXT, kDpiDigits, 0);
     SetDlgItemInt(dialog, IDC_SETTINGS_DPI, ReadDpi(), FALSE);
     CheckDlgButton(dialog, IDC_SETTINGS_FAST, ReadFastMode() ? BST_CHECKED : BST_UNCHECKED);
+    const PageScale scale = ReadPageScale();
+    SendDlgItemMessageW(dialog, IDC_SETTINGS_FIT_HEIGHT, EM_LIMITTEXT, kFitDigits, 0);
+    SetDlgItemInt(dialog, IDC_SETTINGS_FIT_HEIGHT, scale.height > 0 ? scale.height : kDefaultFitHeight, FALSE);
+    CheckDlgButton(dialog, IDC_SETTINGS_FIT, scale.height > 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_SETTINGS_ANNOTS, ReadAnnotations() ? BST_CHECKED : BST_UNCHECKED);
     if (!AnyRememberedPassword()) {
         EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FORGET), FALSE);
         SetDlgItemTextW(dialog, IDC_SETTINGS_FORGET_STATE, CurrentLabels().nothingRemembered);
@@ -126,8 +169,10 @@ void MarkForgotten(HWND dialog, SettingsState* state) {
     EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FORGET), FALSE);
 }
 
-// The settings file as a hand edit leaves it: dpi and fast under
-// [UserSetting], and the password keys gone when they were to be forgotten.
+// The settings file as a hand edit leaves it: dpi, fast and annots (when
+// checked, or when the file has the line) under [UserSetting], height when
+// pages are fitted (else no height line), and the password keys gone when
+// they were to be forgotten.
 DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     wchar_t path[MAX_PATH];
     if (!SettingsFilePath(path)) return DialogEnd::kNotWritten;
@@ -136,6 +181,20 @@ DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
     bool written = WritePrivateProfileStringW(kUserSection, kDpiKey, dpiText, path) != FALSE;
     written = WritePrivateProfileStringW(kUserSection, kFastKey, fast ? L"1" : L"0", path) != FALSE && written;
+    const bool annots = IsDlgButtonChecked(dialog, IDC_SETTINGS_ANNOTS) == BST_CHECKED;
+    // A file without an annots line keeps none while the box stays clear.
+    wchar_t present[4] = {};
+    GetPrivateProfileStringW(kUserSection, kAnnotationsKey, L"", present, ARRAYSIZE(present), path);
+    if (annots || present[0])
+        written = WritePrivateProfileStringW(kUserSection, kAnnotationsKey, annots ? L"1" : L"0", path) != FALSE &&
+                  written;
+    wchar_t heightText[kNumberCapacity] = {};
+    int32_t height = 0;
+    wchar_t line[kLineCapacity];
+    const bool fit = FitChecked(dialog) && ReadFitField(dialog, &height, line);
+    if (fit) wnsprintfW(heightText, kNumberCapacity, L"%d", height);
+    // Unchecked: the height line goes (removing a line that is not there succeeds).
+    written = WritePrivateProfileStringW(kUserSection, kHeightKey, fit ? heightText : nullptr, path) != FALSE && written;
     if (state.forget) {
         ForgetRememberedPasswords();
         written = written && !AnyRememberedPassword();
@@ -146,7 +205,9 @@ DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
 void Confirm(HWND dialog, SettingsState* state) {
     unsigned dpi = 0;
     wchar_t line[kLineCapacity];
-    if (!ReadDpiField(dialog, &dpi, line)) {
+    int32_t height = 0;
+    wchar_t fitLine[kLineCapacity];
+    if (!ReadDpiField(dialog, &dpi, line) || (FitChecked(dialog) && !ReadFitField(dialog, &height, fitLine))) {
         // Enter with OK closed: the field still needs a usable dpi.
         MessageBeep(MB_OK);
         SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_SETTINGS_DPI)), TRUE);
@@ -165,7 +226,11 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_SETTINGS_DPI:
+        case IDC_SETTINGS_FIT_HEIGHT:
             if (HIWORD(wParam) == EN_CHANGE) UpdateSizeLine(dialog);
+            return TRUE;
+        case IDC_SETTINGS_FIT:
+            if (HIWORD(wParam) == BN_CLICKED) UpdateSizeLine(dialog);
             return TRUE;
         case IDC_SETTINGS_FORGET:
             if (HIWORD(wParam) == BN_CLICKED && state) MarkForgotten(dialog, state);

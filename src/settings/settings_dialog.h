@@ -1,6 +1,7 @@
 // The settings dialog a host opens from its plug-in settings: the dpi setting
-// (with the pixels per inch and the size of a Letter page it gives), fast
-// mode, and forgetting the remembered passwords. OK writes the settings file
+// (with the pixels per inch and the size of a Letter page it gives), pages
+// fitted to a height in pixels instead (with the size of a Letter and an A0
+// page then), annotations and form fields, fast mode, and forgetting the remembered passwords. OK writes the settings file
 // as a hand edit would; Cancel writes nothing.
 #pragma once
 #include <windows.h>
@@ -16,6 +17,11 @@
 #define IDC_SETTINGS_FAST_COST 1104
 #define IDC_SETTINGS_FORGET 1105
 #define IDC_SETTINGS_FORGET_STATE 1106
+#define IDC_SETTINGS_FIT 1107
+#define IDC_SETTINGS_FIT_HEIGHT 1108
+#define IDC_SETTINGS_FIT_SIZE 1109
+#define IDC_SETTINGS_ANNOTS 1110
+#define IDC_SETTINGS_ANNOTS_COST 1111
 
 #ifndef RC_INVOKED
 // Shows the dialog, modal, over parent (null, or not a window: over no

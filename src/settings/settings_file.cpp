@@ -56,12 +56,39 @@ unsigned ReadDpi() {
     return GetPrivateProfileIntW(kUserSection, kDpiKey, kDefaultDpi, path);
 }
 
-bool ReadFastMode() {
+namespace {
+
+// A key that is on only with the value 1.
+bool ReadSwitch(const wchar_t* key) {
     wchar_t path[MAX_PATH];
     if (!SettingsFilePath(path)) return false;
     wchar_t value[4];
-    GetPrivateProfileStringW(kUserSection, kFastKey, L"", value, ARRAYSIZE(value), path);
+    GetPrivateProfileStringW(kUserSection, key, L"", value, ARRAYSIZE(value), path);
     return lstrcmpW(value, L"1") == 0;
+}
+
+// A width or height as read: 0 (not set) outside 1 ... 32767.
+int32_t FitPixels(unsigned value) {
+    return value >= 1 && value <= static_cast<unsigned>(kLargestFitPixels) ? static_cast<int32_t>(value) : 0;
+}
+
+int32_t ReadFitPixels(const wchar_t* key) {
+    wchar_t path[MAX_PATH];
+    if (!SettingsFilePath(path)) return 0;
+    return FitPixels(GetPrivateProfileIntW(kUserSection, key, 0, path));
+}
+
+}  // namespace
+
+bool ReadFastMode() { return ReadSwitch(kFastKey); }
+bool ReadAnnotations() { return ReadSwitch(kAnnotationsKey); }
+
+PageScale ReadPageScale() {
+    PageScale scale;
+    scale.dpi = ReadDpi();
+    scale.width = ReadFitPixels(kWidthKey);
+    scale.height = ReadFitPixels(kHeightKey);
+    return scale;
 }
 
 namespace {
@@ -110,6 +137,13 @@ unsigned ProfileInt(const wchar_t* value, unsigned defaultValue) {
     return result;
 }
 
+// A switch's value as GetPrivateProfileStringW gives it into 4 characters: on only when 1.
+bool IsOne(const wchar_t* value) {
+    wchar_t text[4];
+    ProfileValue(value, text, ARRAYSIZE(text));
+    return lstrcmpW(text, L"1") == 0;
+}
+
 }  // namespace
 
 UserSettings ReadUserSettings() {
@@ -120,12 +154,16 @@ UserSettings ReadUserSettings() {
     DWORD length = GetPrivateProfileSectionW(kUserSection, section, ARRAYSIZE(section), path);
     if (length >= ARRAYSIZE(section) - 2) {
         // Too long to take in one piece (no such file is written by hand):
-        // the two values one by one.
-        settings.dpi = ReadDpi();
+        // the values one by one.
+        PageScale scale = ReadPageScale();
+        settings.dpi = scale.dpi;
+        settings.width = scale.width;
+        settings.height = scale.height;
         settings.fast = ReadFastMode();
+        settings.annots = ReadAnnotations();
         return settings;
     }
-    bool dpiSeen = false, fastSeen = false;
+    bool dpiSeen = false, fastSeen = false, widthSeen = false, heightSeen = false, annotsSeen = false;
     for (const wchar_t* entry = section; *entry; entry += lstrlenW(entry) + 1) {
         const wchar_t* equals = wcschr(entry, L'=');
         if (!equals) continue;
@@ -135,9 +173,16 @@ UserSettings ReadUserSettings() {
             settings.dpi = ProfileInt(equals + 1, kDefaultDpi);
         } else if (!fastSeen && SameKey(entry, keyLength, kFastKey)) {
             fastSeen = true;
-            wchar_t value[4];
-            ProfileValue(equals + 1, value, ARRAYSIZE(value));
-            settings.fast = lstrcmpW(value, L"1") == 0;
+            settings.fast = IsOne(equals + 1);
+        } else if (!widthSeen && SameKey(entry, keyLength, kWidthKey)) {
+            widthSeen = true;
+            settings.width = FitPixels(ProfileInt(equals + 1, 0));
+        } else if (!heightSeen && SameKey(entry, keyLength, kHeightKey)) {
+            heightSeen = true;
+            settings.height = FitPixels(ProfileInt(equals + 1, 0));
+        } else if (!annotsSeen && SameKey(entry, keyLength, kAnnotationsKey)) {
+            annotsSeen = true;
+            settings.annots = IsOne(equals + 1);
         }
     }
     return settings;

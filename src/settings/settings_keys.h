@@ -5,6 +5,9 @@
 constexpr wchar_t kUserSection[] = L"UserSetting";
 constexpr wchar_t kDpiKey[] = L"dpi";
 constexpr wchar_t kFastKey[] = L"fast";
+constexpr wchar_t kWidthKey[] = L"width";
+constexpr wchar_t kHeightKey[] = L"height";
+constexpr wchar_t kAnnotationsKey[] = L"annots";
 constexpr wchar_t kSystemSection[] = L"SystemSetting";
 constexpr wchar_t kPasswordKey[] = L"pw";  // the password confirmed last
 

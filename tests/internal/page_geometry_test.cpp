@@ -59,6 +59,77 @@ TEST(PageGeometry, SizesFollowTheRule) {
     }
 }
 
+TEST(PageGeometry, SizesFittedToPixels) {
+    struct Case {
+        double width;
+        double height;
+        int32_t fitWidth;  // 0: not set
+        int32_t fitHeight;
+        int32_t pixelWidth;
+        int32_t pixelHeight;
+        uint64_t listed;
+        bool renderable;
+    };
+    const Case cases[] = {
+        // Height alone: that many rows, the width from the page's shape, truncated.
+        {612, 792, 0, 1080, 834, 1080, 2704374, true},          // Letter, portrait
+        {792, 612, 0, 1080, 1397, 1080, 4527414, true},         // landscape
+        {1, 100, 0, 1080, 10, 1080, 34614, true},               // a 1 x 100 strip
+        {100, 1, 0, 1080, 108000, 1080, 349920054, true},       // and lying down
+        {2383.94, 3370.39, 0, 1080, 763, 1080, 2475414, true},  // A0 poster
+        {250.5, 400, 0, 1080, 676, 1080, 2190294, true},        // 400 x 250.5 turned by /Rotate 90
+        // Product first: 110 * 150 / 300 is 55, where 110 / 300 * 150 is 54.99999999999999.
+        {110, 300, 0, 150, 55, 150, 25254, true},
+        // Width alone.
+        {612, 792, 1920, 0, 1920, 2484, 14307894, true},
+        {1, 100, 1, 0, 1, 100, 454, true},
+        // Both: the largest image inside the box.
+        {612, 792, 1920, 1080, 834, 1080, 2704374, true},       // the height decides
+        {792, 612, 1000, 1080, 1000, 772, 2316054, true},       // the width decides
+        {100, 1, 1920, 1080, 1920, 19, 109494, true},
+        {300, 300, 50, 50, 50, 50, 7654, true},
+        // Too narrow for one pixel, and a page of no size: no pixels.
+        {1, 10000, 0, 1080, 0, 1080, 54, false},
+        {0, 0, 0, 1080, 0, 0, 54, false},
+        {0, 0, 1920, 1080, 0, 0, 54, false},
+        {612, 0, 1920, 0, 0, 0, 54, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " in " << c.fitWidth << " x "
+                                        << c.fitHeight);
+        PageScale scale;
+        scale.dpi = 77;  // not used
+        scale.width = c.fitWidth;
+        scale.height = c.fitHeight;
+        PageGeometry g = MeasurePage(c.width, c.height, scale);
+        EXPECT_TRUE(g.measurable);
+        EXPECT_EQ(g.width, c.pixelWidth);
+        EXPECT_EQ(g.height, c.pixelHeight);
+        EXPECT_EQ(ListedImageSize(g), c.listed);
+        EXPECT_EQ(g.renderable, c.renderable);
+        if (c.fitHeight > 0) {
+            EXPECT_LE(g.height, c.fitHeight);
+        }
+        if (c.fitWidth > 0) {
+            EXPECT_LE(g.width, c.fitWidth);
+        }
+    }
+
+    // Neither set: the dpi rule, whatever the scale holds besides.
+    PageScale byDpi;
+    byDpi.dpi = 150;
+    PageGeometry g = MeasurePage(612, 792, byDpi);
+    EXPECT_EQ(g.width, 306);
+    EXPECT_EQ(g.height, 396);
+
+    // Beyond the image length limit, or a page of no real size: no image.
+    PageScale tall;
+    tall.height = 32767;
+    EXPECT_FALSE(MeasurePage(100, 1, tall).measurable);  // 3276700 x 32767
+    EXPECT_FALSE(MeasurePage(std::numeric_limits<double>::infinity(), 1, tall).measurable);
+    EXPECT_EQ(ListedImageSize(MeasurePage(std::numeric_limits<double>::quiet_NaN(), 1, tall)), 54u);
+}
+
 TEST(PageGeometry, SizesBeyondTheSigned32BitRangeHaveNoImage) {
     // W = 1, stride 4: the largest height whose length still fits is 536870898
     // (length 2147483646); one row more is 2147483650.

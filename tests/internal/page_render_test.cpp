@@ -4,13 +4,16 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/page_test_support.h"
 #include "internal/prompt_driver.h"
 #include "pages/listing.h"
+#include "pages/page_geometry.h"
 #include "pages/render.h"
+#include "pdf/kept_documents.h"
 #include "pdf/pdfium.h"
 #include "interface/archive_entry.h"
 #include "settings/settings.h"
@@ -250,6 +253,252 @@ TEST_F(PageRenderTest, ListedSizeIsTheImageLengthForEveryPageOfEveryFixture) {
         }
     }
     EXPECT_GT(rendered, 20);
+}
+
+// The settings of a test run: [UserSetting] lines.
+void WriteUserSettings(const std::wstring& path, const std::string& lines) {
+    std::string text = "[UserSetting]\r\n" + lines;
+    DeleteFileW(path.c_str());
+    ASSERT_TRUE(testenv::WriteFileBytes(path, text.data(), text.size()));
+}
+
+// Pages rendered by the module and by the engine itself: with annots=1 the
+// module's pixels are those of the engine's own calls, a form-fill
+// environment for the document, each page announced to it after loading and
+// before closing, the page drawn with its annotations over white and the form
+// fields over that.
+class EngineDrawing {
+public:
+    // annotations false: the page alone, as with annots=0 (no environment).
+    explicit EngineDrawing(const std::wstring& copy, bool annotations = true) {
+        document_.reset(FPDF_LoadDocument(testenv::Narrow(copy).c_str(), nullptr));
+        if (!document_ && FPDF_GetLastError() == FPDF_ERR_PASSWORD)
+            document_.reset(FPDF_LoadDocument(testenv::Narrow(copy).c_str(), "secret"));
+        if (!document_) return;
+        // The module counts the pages of every document it opens, before
+        // anything else: in a damaged page tree that decides what a page is.
+        pageCount_ = FPDF_GetPageCount(document_.get());
+        annotations_ = annotations;
+        if (annotations_) form_.reset(FPDFDOC_InitFormFillEnvironment(document_.get(), &info_));
+    }
+    bool open() const { return static_cast<bool>(document_); }
+    int pageCount() const { return pageCount_; }
+    // False when the page has no image; otherwise its pixel block.
+    bool Draw(int index, const PageScale& scale, PageGeometry* geometry, std::vector<unsigned char>& pixels) {
+        ScopedPage page(FPDF_LoadPage(document_.get(), index));
+        if (!page) return false;
+        const double width = FPDF_GetPageWidth(page.get());
+        *geometry = MeasurePage(width, FPDF_GetPageHeight(page.get()), scale);
+        FORM_OnAfterLoadPage(page.get(), form_.get());
+        bool drawn = false;
+        if (geometry->renderable) {
+            const int w = geometry->width, h = geometry->height;
+            ScopedBitmap bitmap(FPDFBitmap_CreateEx(w, h, FPDFBitmap_BGR, nullptr, 0));
+            if (bitmap) {
+                FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0x00FFFFFF);
+                FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, w, h, 0, annotations_ ? FPDF_ANNOT : 0);
+                if (annotations_) FPDF_FFLDraw(form_.get(), bitmap.get(), page.get(), 0, 0, w, h, 0, FPDF_ANNOT);
+                const auto* bytes = static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap.get()));
+                pixels.assign(bytes, bytes + static_cast<size_t>(geometry->stride) * h);
+                drawn = true;
+            }
+        }
+        FORM_OnBeforeClosePage(page.get(), form_.get());
+        return drawn;
+    }
+
+private:
+    FPDF_FORMFILLINFO info_ = {1, {}, nullptr, 0, {}, {}};
+    ScopedDocument document_;
+    int pageCount_ = 0;
+    bool annotations_ = true;
+    ScopedFormFill form_;
+};
+
+TEST_F(PageRenderTest, AnnotatedPixelsAreTheEnginesOwnDrawing) {
+    std::vector<std::wstring> documents;
+    std::wstring folder = testenv::Fixture(L"");
+    CollectDocuments(folder.substr(0, folder.size() - 1), documents);
+    ASSERT_GT(documents.size(), 300u);  // the damaged corpus too
+    testenv::ScratchDir dir;
+    const std::wstring copy = dir / L"direct.pdf";
+    int compared = 0;
+    int unsteady = 0;  // pages of the damaged corpus that agreed only when drawn again
+    for (const bool fast : {false, true}) {
+        for (const std::wstring& source : documents) {
+            const bool corpus = source.find(L"\\malformed\\") != std::wstring::npos;
+            PageScale scale;
+            scale.dpi = corpus ? 30 : 100;
+            WriteUserSettings(settings_, std::string("annots=1\r\nfast=") + (fast ? "1" : "0") + "\r\ndpi=" +
+                                             std::to_string(scale.dpi) + "\r\n[SystemSetting]\r\npw=secret\r\n");
+            SCOPED_TRACE(testing::Message() << testenv::Narrow(source) << (fast ? " fast" : ""));
+            ASSERT_TRUE(CopyFileW(source.c_str(), copy.c_str(), FALSE));
+            // As the module does: in the ordinary mode the document opened
+            // afresh for every page, in fast mode once for all.
+            std::unique_ptr<EngineDrawing> engine(new EngineDrawing(copy));
+            if (!engine->open()) continue;
+            const int count = engine->pageCount();
+            // The first pages and the last (a damaged page tree may claim a great many).
+            for (int i = 0; i < count; ++i) {
+                if (i >= 3 && i + 1 != count) continue;
+                SCOPED_TRACE(i);
+                if (!fast && i > 0) engine.reset(new EngineDrawing(copy));
+                win::UniqueLocal image;
+                const int rc = Render(source, static_cast<uint64_t>(i), image);
+                PageGeometry geometry;
+                std::vector<unsigned char> pixels;
+                const bool drawn = engine->Draw(i, scale, &geometry, pixels);
+                if (!drawn) {
+                    EXPECT_EQ(rc, 2);
+                    continue;
+                }
+                EXPECT_EQ(rc, 0);
+                if (rc != 0) continue;
+                ImageView v = View(image);
+                EXPECT_EQ(v.size, 54 + pixels.size());
+                EXPECT_EQ(v.width(), geometry.width);
+                EXPECT_EQ(v.height(), geometry.height);
+                if (v.size == 54 + pixels.size() && memcmp(v.bytes + 54, pixels.data(), pixels.size()) == 0) {
+                    ++compared;
+                    continue;
+                }
+                // A damaged page whose text falls back on a substitute font
+                // can come out a few shades apart the first time the engine
+                // draws it in a process, whoever asks: drawn once more by
+                // both, the two must agree.
+                win::UniqueLocal second;
+                ASSERT_EQ(Render(source, static_cast<uint64_t>(i), second), 0);
+                std::vector<unsigned char> again;
+                EngineDrawing(copy).Draw(i, scale, &geometry, again);
+                EXPECT_TRUE(corpus && LocalSize(second.get()) == 54 + again.size() &&
+                            memcmp(second.as<unsigned char>() + 54, again.data(), again.size()) == 0)
+                    << "the module's image is not the engine's";
+                ++unsteady;
+            }
+            engine.reset();
+            DeleteFileW(copy.c_str());
+        }
+        CloseKeptDocuments();
+    }
+    EXPECT_GT(compared, 60);
+    EXPECT_LT(unsteady, 5);
+}
+
+TEST_F(PageRenderTest, EachMarkIsDrawnWhereItIsWithAnnotsOnly) {
+    // Pages of 200 x 200 points at dpi 300: one pixel a point, the top row first.
+    struct Mark {
+        int page;
+        const char* kind;
+        int x0, y0, x1, y1;  // points from the bottom-left corner
+    };
+    const Mark marks[] = {
+        {0, "highlight", 40, 80, 160, 120},
+        {1, "stamp", 30, 30, 170, 170},
+        {2, "filled text field", 20, 80, 180, 110},
+        {3, "check box", 90, 90, 110, 110},
+        {4, "text field without appearance", 20, 80, 180, 110},
+    };
+    for (const char* fast : {"0", "1"}) {
+        for (const Mark& m : marks) {
+            SCOPED_TRACE(testing::Message() << m.kind << " fast " << fast);
+            win::UniqueLocal plain, annotated;
+            WriteUserSettings(settings_, std::string("fast=") + fast + "\r\n");
+            ASSERT_EQ(Render(testenv::Fixture(L"annotations.pdf"), m.page, plain), 0);
+            WriteUserSettings(settings_, std::string("annots=1\r\nfast=") + fast + "\r\n");
+            ASSERT_EQ(Render(testenv::Fixture(L"annotations.pdf"), m.page, annotated), 0);
+            ImageView a = View(plain), b = View(annotated);
+            ASSERT_EQ(a.size, b.size);  // annotations change no size
+            ASSERT_EQ(a.width(), 200);
+            int inside = 0, outside = 0;
+            for (int y = 0; y < 200; ++y) {
+                for (int x = 0; x < 200; ++x) {
+                    const bool differs = memcmp(a.pixel(x, y), b.pixel(x, y), 3) != 0;
+                    const int px = x, py = 199 - y;  // in points from the bottom-left
+                    if (px >= m.x0 && px < m.x1 && py >= m.y0 && py < m.y1)
+                        inside += differs;
+                    else if (px < m.x0 - 2 || px >= m.x1 + 2 || py < m.y0 - 2 || py >= m.y1 + 2)
+                        outside += differs;
+                }
+            }
+            EXPECT_GT(inside, 20);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+    CloseKeptDocuments();
+}
+
+TEST_F(PageRenderTest, FittedToAHeightEveryImageIsThatHighAndAsListed) {
+    StoreRememberedPassword(L"secret");
+    std::vector<std::wstring> documents;
+    std::wstring folder = testenv::Fixture(L"");
+    CollectDocuments(folder.substr(0, folder.size() - 1), documents);
+    int rendered = 0;
+    for (const char* fast : {"0", "1"}) {
+        WriteUserSettings(settings_, std::string("height=1080\r\ndpi=97\r\nfast=") + fast + "\r\n");
+        for (const std::wstring& source : documents) {
+            if (source.find(L"\\malformed\\") != std::wstring::npos) continue;
+            SCOPED_TRACE(testing::Message() << testenv::Narrow(source) << " fast " << fast);
+            HLOCAL out = nullptr;
+            int rc;
+            {
+                PromptDriver driver({});
+                rc = BuildListing(source.c_str(), &out);
+            }
+            if (rc != 0) continue;
+            win::UniqueLocal listing(out);
+            for (const ArchiveEntryW* r = listing.as<ArchiveEntryW>(); !IsTerminator(*r); ++r) {
+                SCOPED_TRACE(r->position);
+                win::UniqueLocal image;
+                int imageRc = Render(source, r->position, image);
+                if (imageRc != 0) {
+                    EXPECT_EQ(imageRc, 2);
+                    EXPECT_EQ(r->filesize, 54u);
+                    continue;
+                }
+                ++rendered;
+                ImageView v = View(image);
+                EXPECT_EQ(v.height(), 1080);
+                EXPECT_EQ(v.size, r->filesize);
+            }
+        }
+        CloseKeptDocuments();
+    }
+    EXPECT_GT(rendered, 40);
+}
+
+TEST_F(PageRenderTest, PagesOfEveryShapeFitTheBox) {
+    struct Case {
+        const char* lines;
+        int32_t sizes[6][2];  // the pages of pages_shapes.pdf: W x H
+    };
+    // Portrait, landscape, 1 x 100, 100 x 10, A0, 400 x 250.5 turned by /Rotate 90.
+    const Case cases[] = {
+        {"height=1080\r\n", {{834, 1080}, {1397, 1080}, {10, 1080}, {10800, 1080}, {763, 1080}, {676, 1080}}},
+        {"width=200\r\n", {{200, 258}, {200, 154}, {200, 20000}, {200, 20}, {200, 282}, {200, 319}}},
+        {"width=1920\r\nheight=1080\r\ndpi=600\r\n",
+         {{834, 1080}, {1397, 1080}, {10, 1080}, {1920, 192}, {763, 1080}, {676, 1080}}},
+    };
+    for (const char* fast : {"0", "1"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.lines << " fast " << fast);
+            WriteUserSettings(settings_, std::string(c.lines) + "fast=" + fast + "\r\n");
+            HLOCAL out = nullptr;
+            ASSERT_EQ(BuildListing(testenv::Fixture(L"pages_shapes.pdf").c_str(), &out), 0);
+            win::UniqueLocal listing(out);
+            for (int i = 0; i < 6; ++i) {
+                SCOPED_TRACE(i);
+                const uint64_t stride = (3 * static_cast<uint64_t>(c.sizes[i][0]) + 3) & ~3ull;
+                EXPECT_EQ(listing.as<ArchiveEntryW>()[i].filesize, 54 + stride * c.sizes[i][1]);
+                win::UniqueLocal image;
+                ASSERT_EQ(Render(testenv::Fixture(L"pages_shapes.pdf"), i, image), 0);
+                ImageView v = View(image);
+                EXPECT_EQ(v.width(), c.sizes[i][0]);
+                EXPECT_EQ(v.height(), c.sizes[i][1]);
+                EXPECT_EQ(v.size, listing.as<ArchiveEntryW>()[i].filesize);
+            }
+        }
+        CloseKeptDocuments();
+    }
 }
 
 TEST_F(PageRenderTest, DpiChangedAfterListingIsFollowedAndBfSizeTellsTheLength) {

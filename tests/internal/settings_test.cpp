@@ -345,17 +345,61 @@ TEST_F(Settings, OneReadOfTheUserSettingsGivesWhatEachReaderGives) {
     for (const char* dpi : dpiValues) texts.push_back(std::string("[UserSetting]\r\ndpi=") + dpi + "\r\n");
     for (const char* fast : fastValues)
         texts.push_back(std::string("[UserSetting]\r\ndpi=200\r\nfast=") + fast + "\r\n[SystemSetting]\r\npw=x\r\n");
+    // width and height are read as dpi is, annots as fast is.
+    for (const char* size : dpiValues) {
+        texts.push_back(std::string("[UserSetting]\r\nwidth=") + size + "\r\nheight=1080\r\n");
+        texts.push_back(std::string("[UserSetting]\r\nHeight=") + size + "\r\n");
+    }
+    for (const char* size : {"1", "32767", "32768", "65537", "-1080", "0x400"})
+        texts.push_back(std::string("[UserSetting]\r\nwidth=") + size + "\r\nheight=" + size + "\r\n");
+    for (const char* annots : fastValues) texts.push_back(std::string("[UserSetting]\r\nannots=") + annots + "\r\n");
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         WriteIniText(text);
         UserSettings both = ReadUserSettings();
         EXPECT_EQ(both.dpi, ReadDpi());
         EXPECT_EQ(both.fast, ReadFastMode());
+        PageScale scale = ReadPageScale();
+        EXPECT_EQ(both.dpi, scale.dpi);
+        EXPECT_EQ(both.width, scale.width);
+        EXPECT_EQ(both.height, scale.height);
+        EXPECT_EQ(both.annots, ReadAnnotations());
     }
     DeleteFileW(IniPath().c_str());
     UserSettings none = ReadUserSettings();
     EXPECT_EQ(none.dpi, 300u);
     EXPECT_FALSE(none.fast);
+    EXPECT_FALSE(none.scale().fitted());
+    EXPECT_FALSE(none.annots);
+}
+
+TEST_F(Settings, FittedSizesAndAnnotations) {
+    struct Case {
+        const char* text;
+        int32_t width;
+        int32_t height;
+        bool annots;
+    };
+    // Outside 1 ... 32767 a size counts as not set; annots only with the value 1.
+    const Case cases[] = {
+        {"", 0, 0, false},
+        {"height=1080\r\n", 0, 1080, false},
+        {"width=1920\r\nheight=1080\r\nannots=1\r\n", 1920, 1080, true},
+        {"width=32767\r\nheight=1\r\n", 32767, 1, false},
+        {"width=32768\r\nheight=0\r\nannots=2\r\n", 0, 0, false},
+        {"width=-5\r\nheight=4294967295\r\nannots=yes\r\n", 0, 0, false},
+        {"height=1080px\r\nannots=0\r\n", 0, 1080, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteIniText(std::string("[UserSetting]\r\ndpi=150\r\n") + c.text);
+        PageScale scale = ReadPageScale();
+        EXPECT_EQ(scale.dpi, 150u);
+        EXPECT_EQ(scale.width, c.width);
+        EXPECT_EQ(scale.height, c.height);
+        EXPECT_EQ(scale.fitted(), c.width > 0 || c.height > 0);
+        EXPECT_EQ(ReadAnnotations(), c.annots);
+    }
 }
 
 }  // namespace

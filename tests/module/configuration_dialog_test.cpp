@@ -292,6 +292,61 @@ TEST_F(ConfigurationDialog, OkWritesTheFileAsAHandEditWould) {
     }
 }
 
+// Pages fitted to a height and annotations: what the boxes show, the size
+// line, and what OK writes.
+TEST_F(ConfigurationDialog, FitToAHeightAndAnnotations) {
+    struct Case {
+        const char* ini;
+        const wchar_t* height;  // typed (null: left as shown)
+        bool fit, annots;       // the boxes as OK finds them
+        const wchar_t* shownHeight;
+        bool shownFit, shownAnnots;
+        const wchar_t* writtenHeight, *writtenAnnots;
+        bool okEnabled;
+    };
+    const Case cases[] = {
+        {"", nullptr, true, true, L"1080", false, false, L"1080", L"1", true},
+        {"[UserSetting]\r\nheight=900\r\nannots=1\r\n", L"1440", true, false, L"900", true, true, L"1440", L"0", true},
+        {"[UserSetting]\r\nheight=900\r\n", nullptr, false, false, L"900", true, false, L"<none>", L"<none>", true},
+        {"", L"0", true, false, L"1080", false, false, L"<none>", L"<none>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteSettings(c.ini);
+        Shown first;
+        std::wstring sizeLine;
+        bool fitShown = false, annotsShown = false, ok = false;
+        std::wstring heightShown;
+        DialogDriver driver(GetCurrentThreadId(), [&](HWND dialog) {
+            first = Read(dialog);
+            heightShown = ItemText(dialog, IDC_SETTINGS_FIT_HEIGHT);
+            fitShown = IsDlgButtonChecked(dialog, IDC_SETTINGS_FIT) == BST_CHECKED;
+            annotsShown = IsDlgButtonChecked(dialog, IDC_SETTINGS_ANNOTS) == BST_CHECKED;
+            if (c.height) SetDlgItemTextW(dialog, IDC_SETTINGS_FIT_HEIGHT, c.height);
+            if (fitShown != c.fit) SendDlgItemMessageW(dialog, IDC_SETTINGS_FIT, BM_CLICK, 0, 0);
+            if (annotsShown != c.annots) SendDlgItemMessageW(dialog, IDC_SETTINGS_ANNOTS, BM_CLICK, 0, 0);
+            sizeLine = ItemText(dialog, IDC_SETTINGS_FIT_SIZE);
+            ok = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+            testenv::EndDialogAs(dialog, ok ? DialogEnd::kOk : DialogEnd::kCancel);
+        });
+        EXPECT_EQ(api.ConfigurationDlg(nullptr, 1), 0);
+        EXPECT_EQ(heightShown, c.shownHeight);
+        EXPECT_EQ(fitShown, c.shownFit);
+        EXPECT_EQ(annotsShown, c.shownAnnots);
+        EXPECT_EQ(ok, c.okEnabled);
+        if (c.okEnabled) {
+            EXPECT_EQ(Value(L"UserSetting", L"height"), c.writtenHeight);
+            EXPECT_EQ(Value(L"UserSetting", L"annots"), c.writtenAnnots);
+        }
+        if (c.okEnabled && c.fit && !JapaneseInterface()) {
+            const std::wstring h = c.height ? c.height : c.shownHeight;
+            const wchar_t* expected = h == L"1080" ? L"A Letter page is 834 \u00D7 1080 pixels, an A0 page 763 \u00D7 1080 (dpi is not used)"
+                                                   : L"A Letter page is 1112 \u00D7 1440 pixels, an A0 page 1018 \u00D7 1440 (dpi is not used)";
+            EXPECT_EQ(sizeLine, expected);
+        }
+    }
+}
+
 // What the dialog wrote is what the module reads: pages at the new scale.
 TEST_F(ConfigurationDialog, TheModuleReadsWhatOkWrote) {
     WriteSettings("");

@@ -96,30 +96,12 @@ TEST(LeftoverCopiesChild, Role) {
     api.GetArchiveInfoW(testenv::Fixture(L"protected_aes256.pdf").c_str(), 0, 0, &listing);
 }
 
-struct Child {
-    HANDLE process = nullptr;
-    DWORD thread = 0;
-};
+using Child = testenv::ChildProgram;
 
 Child Start(const std::wstring& shared, const wchar_t* role) {
     SetEnvironmentVariableW(kRoleVar, role);
     SetEnvironmentVariableW(kSharedVar, shared.c_str());
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring commandLine = std::wstring(L"\"") + exe + L"\" --gtest_filter=LeftoverCopiesChild.Role";
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    Child child;
-    if (CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        child.process = pi.hProcess;
-        child.thread = pi.dwThreadId;
-    } else {
-        ADD_FAILURE() << "CreateProcessW: " << GetLastError();
-    }
+    Child child = testenv::StartThisProgram(L"LeftoverCopiesChild.Role");
     SetEnvironmentVariableW(kRoleVar, nullptr);
     return child;
 }

@@ -131,10 +131,7 @@ TEST(SharedCopiesChild, Role) {
     EXPECT_EQ(wrong, 0);
 }
 
-struct Child {
-    HANDLE process = nullptr;
-    DWORD thread = 0;
-};
+using Child = testenv::ChildProgram;
 
 Child Start(const std::wstring& shared, const std::wstring& role, const std::wstring& fast, const std::wstring& doc,
             int hold = 0) {
@@ -143,22 +140,7 @@ Child Start(const std::wstring& shared, const std::wstring& role, const std::wst
     SetEnvironmentVariableW(L"MORVANE_COPIES_FAST", fast.c_str());
     SetEnvironmentVariableW(L"MORVANE_COPIES_DOC", doc.c_str());
     SetEnvironmentVariableW(L"MORVANE_COPIES_HOLD", std::to_wstring(hold).c_str());
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring commandLine = std::wstring(L"\"") + exe + L"\" --gtest_filter=SharedCopiesChild.Role";
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    Child child;
-    if (CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        child.process = pi.hProcess;
-        child.thread = pi.dwThreadId;
-    } else {
-        ADD_FAILURE() << "CreateProcessW: " << GetLastError();
-    }
+    Child child = testenv::StartThisProgram(L"SharedCopiesChild.Role");
     SetEnvironmentVariableW(L"MORVANE_COPIES_ROLE", nullptr);
     return child;
 }

@@ -123,23 +123,11 @@ TEST(SharedTemp, ThreeProcessesGiveTheSingleProcessResults) {
         ASSERT_TRUE(testenv::WriteFileBytes(shared + L"\\expected.txt", expected.data(), expected.size()));
     }
 
-    wchar_t exe[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
-    std::wstring commandLine = std::wstring(L"\"") + exe + L"\" --gtest_filter=SharedTempChild.Rounds";
     SetEnvironmentVariableW(kSharedVar, shared.c_str());
     std::vector<HANDLE> children;
     for (int i = 0; i < kProcesses; ++i) {
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-        line.push_back(L'\0');
-        if (CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            CloseHandle(pi.hThread);
-            children.push_back(pi.hProcess);
-        } else {
-            ADD_FAILURE() << "CreateProcessW: " << GetLastError();
-        }
+        testenv::ChildProgram child = testenv::StartThisProgram(L"SharedTempChild.Rounds");
+        if (child.process) children.push_back(child.process);
     }
     SetEnvironmentVariableW(kSharedVar, nullptr);
 

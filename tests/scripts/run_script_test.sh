@@ -58,7 +58,7 @@ $(cat "$log" 2>/dev/null)
 and not
 $expected"
 }
-built="build --target morvane morvane-host sample morvane_x86"
+built="build --target morvane morvane-host sample morvane_x86-main"
 x86="x86-host --plugin $(win "$work/build/x86/main-job/morvane.spi")"
 
 # Mistakes are caught before anything is set up or built.

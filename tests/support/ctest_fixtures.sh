@@ -2,8 +2,9 @@
 # Set-up and clean-up steps of a test run, run by CTest as fixtures so that a
 # plain `ctest` in the build folder runs the suite as scripts/test.sh does.
 #   ctest_fixtures.sh BUILD wine-start|wine-stop|locale|mount|unmount
-# Every step succeeds: what cannot be set up here (no root for the mounts, no
-# locale definitions) makes the cases that need it skip, with their reason.
+# Every step succeeds and ends with a line of its own ("mount: done"): what
+# cannot be set up here (no root for the mounts, no locale definitions) makes
+# the cases that need it skip, with their reason.
 set -uo pipefail
 build=$1
 step=$2
@@ -77,4 +78,5 @@ unmount)
   exit 2
   ;;
 esac
+echo "$step: done"
 exit 0

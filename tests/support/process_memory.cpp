@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
+#include <cstdint>
 
 namespace testenv {
 
@@ -17,47 +16,30 @@ size_t CommittedPrivateBytes() {
     return total;
 }
 
-namespace {
-
-// Wine answers GetProcessHandleCount with 0, so the count comes from the
-// system's handle table (as Windows gives it too).
-struct HandleEntry {
-    ULONG ProcessId;
-    UCHAR ObjectTypeNumber;
-    UCHAR Flags;
-    USHORT Handle;
-    PVOID Object;
-    ACCESS_MASK GrantedAccess;
-};
-struct HandleTable {
-    ULONG Count;
-    HandleEntry Handles[1];
-};
-typedef LONG(NTAPI* QuerySystemInformationFn)(ULONG, PVOID, ULONG, PULONG);
-
-}  // namespace
-
 size_t HandleCount() {
-    auto query = reinterpret_cast<QuerySystemInformationFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    constexpr ULONG kSystemHandleInformation = 16;
-    std::vector<unsigned char> buffer(1 << 20);
-    for (int tries = 0; query && tries < 8; ++tries) {
-        ULONG needed = 0;
-        LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == 0) {
-            auto table = reinterpret_cast<const HandleTable*>(buffer.data());
-            size_t mine = 0;
-            for (ULONG i = 0; i < table->Count; ++i)
-                if (table->Handles[i].ProcessId == GetCurrentProcessId()) ++mine;
-            if (mine > 0) return mine;
-            break;
-        }
-        buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
-    }
     DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return count;
+    // Wine answers GetProcessHandleCount with 0. Its system handle table is no
+    // way round that: Wine's server walks each process's table with an
+    // unsigned index against a signed last entry, so a process that holds no
+    // handle at that moment (every program in the prefix does, for a while,
+    // as it starts) makes the walk run off the end of its table and the
+    // server crash; every program of the prefix then loses its server. So
+    // the handle values of this process are asked about one by one: each
+    // question concerns this process's own table alone. A new handle takes
+    // the lowest free value, so the open ones sit low, with holes no wider
+    // than the handles a call holds at once; the count goes on 256 values past
+    // the highest one found (each question costs a round trip to the server).
+    constexpr uintptr_t kStep = 4, kGapAfterLast = 256;
+    size_t open = 0;
+    for (uintptr_t value = kStep, last = 0; value <= last + kGapAfterLast * kStep; value += kStep) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++open;
+            last = value;
+        }
+    }
+    return open;
 }
 
 size_t BusyHeapBlocks() {

@@ -139,6 +139,26 @@ std::vector<std::wstring> FilesIn(const std::wstring& dir) {
     return names;
 }
 
+ChildProgram StartThisProgram(const wchar_t* gtestFilter) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring commandLine = std::wstring(L"\"") + exe + L"\" --gtest_filter=" + gtestFilter;
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ChildProgram child;
+    if (CreateProcessW(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        child.process = pi.hProcess;
+        child.thread = pi.dwThreadId;
+    } else {
+        ADD_FAILURE() << "CreateProcessW: " << GetLastError();
+    }
+    return child;
+}
+
 bool RunProgram(const std::wstring& commandLine, const std::wstring& cwd, HANDLE stdIn, HANDLE stdOut,
                 HANDLE stdErr, DWORD* status) {
     STARTUPINFOW si = {};

@@ -64,6 +64,16 @@ inline std::vector<std::wstring> WorkingFiles() { return FilesIn(PrivateTemp() +
 // (inheritable, or null). Under a busy Wine a process start now and then fails
 // with an internal error; it is tried again, as a real host would. False when
 // it could not be started at all; *status receives its exit code.
+// This test program started again with only the cases gtestFilter names, in
+// the environment as it stands now: its process handle (the caller closes it)
+// and the id of its first thread. A null process handle, with a failure
+// added to the running test, when it could not be started.
+struct ChildProgram {
+    HANDLE process = nullptr;
+    DWORD thread = 0;
+};
+ChildProgram StartThisProgram(const wchar_t* gtestFilter);
+
 bool RunProgram(const std::wstring& commandLine, const std::wstring& cwd, HANDLE stdIn, HANDLE stdOut,
                 HANDLE stdErr, DWORD* status);
 
