@@ -17,6 +17,7 @@
 #include "pdf/pdfium.h"
 #include "interface/archive_entry.h"
 #include "settings/settings.h"
+#include "support/annotation_marks.h"
 #include "support/test_env.h"
 #include "win/handles.h"
 
@@ -385,19 +386,8 @@ TEST_F(PageRenderTest, AnnotatedPixelsAreTheEnginesOwnDrawing) {
 }
 
 TEST_F(PageRenderTest, EachMarkIsDrawnWhereItIsWithAnnotsOnly) {
-    // Pages of 200 x 200 points at dpi 300: one pixel a point, the top row first.
-    struct Mark {
-        int page;
-        const char* kind;
-        int x0, y0, x1, y1;  // points from the bottom-left corner
-    };
-    const Mark marks[] = {
-        {0, "highlight", 40, 80, 160, 120},
-        {1, "stamp", 30, 30, 170, 170},
-        {2, "filled text field", 20, 80, 180, 110},
-        {3, "check box", 90, 90, 110, 110},
-        {4, "text field without appearance", 20, 80, 180, 110},
-    };
+    using Mark = testenv::AnnotationMark;
+    const auto& marks = testenv::kAnnotationMarks;
     for (const char* fast : {"0", "1"}) {
         for (const Mark& m : marks) {
             SCOPED_TRACE(testing::Message() << m.kind << " fast " << fast);

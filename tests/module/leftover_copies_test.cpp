@@ -106,19 +106,7 @@ Child Start(const std::wstring& shared, const wchar_t* role) {
     return child;
 }
 
-DWORD Finish(Child& child, DWORD ms = 180000) {
-    DWORD code = STILL_ACTIVE;
-    if (!child.process) return code;
-    if (WaitForSingleObject(child.process, ms) == WAIT_TIMEOUT) {
-        ADD_FAILURE() << "a child did not finish";
-        TerminateProcess(child.process, 1);
-        WaitForSingleObject(child.process, 10000);
-    }
-    GetExitCodeProcess(child.process, &code);
-    CloseHandle(child.process);
-    child.process = nullptr;
-    return code;
-}
+DWORD Finish(Child& child) { return testenv::FinishChild(child); }
 
 std::string TakeLocal(HLOCAL block) {
     std::string bytes(static_cast<const char*>(block), LocalSize(block));

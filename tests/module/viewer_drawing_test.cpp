@@ -13,6 +13,7 @@
 
 #include "host/plugin_api.h"
 #include "pdf/pdfium.h"
+#include "support/annotation_marks.h"
 #include "support/test_env.h"
 
 namespace {
@@ -172,19 +173,8 @@ TEST_F(ViewerDrawing, AnnotatedImagesAreTheEnginesOwnDrawing) {
 }
 
 TEST_F(ViewerDrawing, EachMarkShowsWhereItIsWithAnnotsOnly) {
-    // Pages of 200 x 200 points at dpi 300: one pixel a point, the top row first.
-    struct Mark {
-        ULONG_PTR page;
-        const char* kind;
-        int x0, y0, x1, y1;  // points from the bottom-left corner
-    };
-    const Mark marks[] = {
-        {0, "highlight", 40, 80, 160, 120},
-        {1, "stamp", 30, 30, 170, 170},
-        {2, "filled text field", 20, 80, 180, 110},
-        {3, "check box", 90, 90, 110, 110},
-        {4, "text field without appearance", 20, 80, 180, 110},
-    };
+    using Mark = testenv::AnnotationMark;
+    const auto& marks = testenv::kAnnotationMarks;
     const std::wstring source = Fixture(L"annotations.pdf");
     for (const char* fast : {"0", "1"}) {
         UseSettings(std::string("fast=") + fast + "\r\n");
@@ -193,9 +183,9 @@ TEST_F(ViewerDrawing, EachMarkShowsWhereItIsWithAnnotsOnly) {
             SCOPED_TRACE(testing::Message() << m.kind << " fast " << fast);
             std::string plain, annotated;
             UseSettings(std::string("fast=") + fast + "\r\n");
-            ASSERT_EQ(Image(source, m.page, &plain), 0);
+            ASSERT_EQ(Image(source, static_cast<ULONG_PTR>(m.page), &plain), 0);
             UseSettings(std::string("annots=1\r\nfast=") + fast + "\r\n");
-            ASSERT_EQ(Image(source, m.page, &annotated), 0);
+            ASSERT_EQ(Image(source, static_cast<ULONG_PTR>(m.page), &annotated), 0);
             ASSERT_EQ(plain.size(), annotated.size());  // annotations change no size
             ASSERT_EQ(WidthOf(plain), 200);
             ASSERT_EQ(HeightOf(plain), 200);

@@ -159,6 +159,20 @@ ChildProgram StartThisProgram(const wchar_t* gtestFilter) {
     return child;
 }
 
+DWORD FinishChild(ChildProgram& child, DWORD ms) {
+    DWORD code = STILL_ACTIVE;
+    if (!child.process) return code;
+    if (WaitForSingleObject(child.process, ms) == WAIT_TIMEOUT) {
+        ADD_FAILURE() << "a child did not finish";
+        TerminateProcess(child.process, 1);
+        WaitForSingleObject(child.process, 10000);
+    }
+    GetExitCodeProcess(child.process, &code);
+    CloseHandle(child.process);
+    child.process = nullptr;
+    return code;
+}
+
 bool RunProgram(const std::wstring& commandLine, const std::wstring& cwd, HANDLE stdIn, HANDLE stdOut,
                 HANDLE stdErr, DWORD* status) {
     STARTUPINFOW si = {};

@@ -73,6 +73,9 @@ struct ChildProgram {
     DWORD thread = 0;
 };
 ChildProgram StartThisProgram(const wchar_t* gtestFilter);
+// Waits up to ms for child to end (ended by force, with a failure added, when
+// it does not) and closes its handle: its exit code.
+DWORD FinishChild(ChildProgram& child, DWORD ms = 180000);
 
 bool RunProgram(const std::wstring& commandLine, const std::wstring& cwd, HANDLE stdIn, HANDLE stdOut,
                 HANDLE stdErr, DWORD* status);
