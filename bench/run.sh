@@ -20,7 +20,9 @@
 #      -d1), from stretches morvane-bench marks in the trace;
 #   6. prints every target with its ratios and MET / NOT MET, and below each
 #      ratio the server requests per operation behind it.
-# Step 2 ends with what annots=1 costs against annots=0 on the text and the
+# Step 2 also times a whole document in fast mode (every page by GetFileW,
+# the document kept) against the engine's loop kept open by path, and ends
+# with what annots=1 costs against annots=0 on the text and the
 # scanned document, with fast=0 and fast=1, beside the engine's own render
 # through a form-fill environment against its plain render.
 # A real manual (the R reference manual, 2,415 pages, from the r-doc-pdf
@@ -147,6 +149,10 @@ args=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evi
 for f in "${sizes[@]}"; do args+=(--size "$(win "$f")"); done
 for f in "${counts[@]}"; do args+=(--count "$(win "$f")"); done
 [ -f "$manual" ] && args+=(--manual "$(win "$manual")")
+# Page turns on the text and the scanned document too, beside the manual.
+args+=(--manual "$(win "$docs/text200.pdf")" --manual "$(win "$docs/images20mb.pdf")")
+# A whole document in fast mode against the engine's loop kept open by path.
+args+=(--whole "$(win "$docs/text200.pdf")" --whole "$(win "$docs/images20mb.pdf")" --whole "$(win "$docs/size20mb.pdf")")
 [ -f "$docs/text1000.pdf" ] && args+=(--record "$(win "$docs/text1000.pdf")")
 turns="$docs/size100mb.pdf"
 [ -f "$turns" ] || turns="$docs/size20mb.pdf"
