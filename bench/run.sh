@@ -172,8 +172,10 @@ targets=$(tr -d '\r' <"$docs/bench$suffix.txt" | grep '^TARGET|' || true)
 
 # The first page of a document not yet open, its file in the page cache (warm:
 # read just before) or not (cold: dropped with posix_fadvise DONTNEED, which
-# touches no other file); median of the runs, each in a process of its own.
-first="${sizes[${#sizes[@]}-1]}"
+# touches no other file); median of the runs, each in a process of its own;
+# for the largest document of the size axis and the real manual.
+firsts=("${sizes[${#sizes[@]}-1]}")
+[ -f "$manual" ] && firsts+=("$manual")
 drop() { python3 -c 'import os, sys
 fd = os.open(sys.argv[1], os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED); os.close(fd)' "$1"; }
 warm() { cat "$1" >/dev/null; }
@@ -184,6 +186,7 @@ firstrun() { # plugin|engine
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 runs=$((rounds < 11 ? 11 : rounds))
+for first in "${firsts[@]}"; do
 echo
 echo "== first page of $(basename "$first"), not yet open: the file in the page cache or dropped from it (median of $runs runs, ms) =="
 printf '%-6s %10s %10s %8s %s\n' "" plugin engine ratio "resident before the cold runs"
@@ -203,6 +206,7 @@ for state in warm cold; do
   em=$(printf '%s\n' "${e[@]}" | median)
   printf '%-6s %10.2f %10.2f %8.3f %s\n' "$state" "$pm" "$em" "$(awk "BEGIN { print $pm / $em }")" "$res"
   targets+=$'\n'"TARGET|first page, not yet open / (copy + engine's page 1 by path), $state run|$(basename "$first")|-|$(awk "BEGIN { printf \"%.3f\", $pm / $em }")|1.10"
+done
 done
 
 # Whole-document extraction: wall time of one command, best of $rounds.
