@@ -1,7 +1,8 @@
 // morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]
 //               [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...
 //               [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]
-//               [--requests FILE]... [--annots FILE]... [--annots-pages N] [FILE...]
+//               [--requests FILE]... [--annots FILE]... [--annots-pages N] [--whole FILE]...
+//               [FILE...]
 //
 // In this one process: for each FILE, the plug-in (fast=0) against the engine
 // with nothing kept open; for the --size files and the --count files, fast=0
@@ -9,7 +10,8 @@
 // and page-count axes), and the same for --manual files outside the axis;
 // --turns: five copies of a document used in turn against four; --record:
 // GetFileInfoW then GetFileW against GetFileW alone; --annots: annots=1 against
-// annots=0 (at most N pages of each, all by default). --first measures only the
+// annots=0 (at most N pages of each, all by default); --whole: every page by
+// GetFileW (fast=1, kept) against the engine's loop kept open by path. --first measures only the
 // first page of a document not yet open, once, for a cold-file run; --requests
 // does each kind of request on the file in a stretch marked for a Wine server
 // trace (bench/run.sh --requests counts the server requests in it). The
@@ -34,6 +36,7 @@
 #include "private_plugin.h"
 #include "request_counts.h"
 #include "targets.h"
+#include "whole_document.h"
 #include "interface/module_file.h"
 
 namespace {
@@ -42,7 +45,8 @@ const char kUsage[] =
     "usage: morvane-bench [--plugin PATH] [--plugin-dir DIR] [--rounds N] [--dpi N]\n"
     "                     [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...\n"
     "                     [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]\n"
-    "                     [--requests FILE]... [--annots FILE]... [--annots-pages N] [FILE...]\n";
+    "                     [--requests FILE]... [--annots FILE]... [--annots-pages N] [--whole FILE]...\n"
+    "                     [FILE...]\n";
 
 std::wstring FullPath(const std::wstring& path) {
     wchar_t full[MAX_PATH];
@@ -76,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
     int rounds = 3;
     unsigned dpi = 300;
     int annotsPages = 0;
-    std::vector<std::wstring> files, sizes, counts, manuals, requests, annotated;
+    std::vector<std::wstring> files, sizes, counts, manuals, requests, annotated, whole;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
         bool more = i + 1 < argc;
@@ -104,6 +108,8 @@ int wmain(int argc, wchar_t** argv) {
             record = FullPath(argv[++i]);
         } else if (a == L"--annots" && more) {
             annotated.push_back(FullPath(argv[++i]));
+        } else if (a == L"--whole" && more) {
+            whole.push_back(FullPath(argv[++i]));
         } else if (a == L"--annots-pages" && more) {
             annotsPages = std::max(0, _wtoi(argv[++i]));
         } else if (a == L"--first" && more) {
@@ -121,7 +127,8 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (files.empty() && sizes.empty() && counts.empty() && manuals.empty() && turns.empty() && record.empty() &&
-        first.empty() && requests.empty() && annotated.empty()) {
+        first.empty() && requests.empty() && annotated.empty() &&
+        whole.empty()) {
         fputs(kUsage, stderr);
         return 2;
     }
@@ -155,6 +162,9 @@ int wmain(int argc, wchar_t** argv) {
         if (!annotated.empty())
             printf("== annots=1 against annots=0: annotations and form fields drawn (best of %d) ==\n", rounds);
         for (const std::wstring& f : annotated) status |= RunAnnotationsCost(context, f, annotsPages);
+        if (!whole.empty())
+            printf("== whole document, fast=1: GetFileW of every page against the engine's loop kept open by path ==\n");
+        for (const std::wstring& f : whole) status |= RunWholeDocument(context, f);
     }
     printf("peak working set of the whole run: %.1f MB\n", static_cast<double>(PeakWorkingSet()) / 1048576.0);
     targets.Print();

@@ -20,7 +20,9 @@
 #      -d1), from stretches morvane-bench marks in the trace;
 #   6. prints every target with its ratios and MET / NOT MET, and below each
 #      ratio the server requests per operation behind it.
-# Step 2 ends with what annots=1 costs against annots=0 on the text and the
+# Step 2 also times a whole document in fast mode (every page by GetFileW,
+# the document kept) against the engine's loop kept open by path, and ends
+# with what annots=1 costs against annots=0 on the text and the
 # scanned document, with fast=0 and fast=1, beside the engine's own render
 # through a form-fill environment against its plain render.
 # A real manual (the R reference manual, 2,415 pages, from the r-doc-pdf
@@ -147,6 +149,10 @@ args=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evi
 for f in "${sizes[@]}"; do args+=(--size "$(win "$f")"); done
 for f in "${counts[@]}"; do args+=(--count "$(win "$f")"); done
 [ -f "$manual" ] && args+=(--manual "$(win "$manual")")
+# Page turns on the text and the scanned document too, beside the manual.
+args+=(--manual "$(win "$docs/text200.pdf")" --manual "$(win "$docs/images20mb.pdf")")
+# A whole document in fast mode against the engine's loop kept open by path.
+args+=(--whole "$(win "$docs/text200.pdf")" --whole "$(win "$docs/images20mb.pdf")" --whole "$(win "$docs/size20mb.pdf")")
 [ -f "$docs/text1000.pdf" ] && args+=(--record "$(win "$docs/text1000.pdf")")
 turns="$docs/size100mb.pdf"
 [ -f "$turns" ] || turns="$docs/size20mb.pdf"
@@ -166,8 +172,10 @@ targets=$(tr -d '\r' <"$docs/bench$suffix.txt" | grep '^TARGET|' || true)
 
 # The first page of a document not yet open, its file in the page cache (warm:
 # read just before) or not (cold: dropped with posix_fadvise DONTNEED, which
-# touches no other file); median of the runs, each in a process of its own.
-first="${sizes[${#sizes[@]}-1]}"
+# touches no other file); median of the runs, each in a process of its own;
+# for the largest document of the size axis and the real manual.
+firsts=("${sizes[${#sizes[@]}-1]}")
+[ -f "$manual" ] && firsts+=("$manual")
 drop() { python3 -c 'import os, sys
 fd = os.open(sys.argv[1], os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED); os.close(fd)' "$1"; }
 warm() { cat "$1" >/dev/null; }
@@ -178,6 +186,7 @@ firstrun() { # plugin|engine
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 runs=$((rounds < 11 ? 11 : rounds))
+for first in "${firsts[@]}"; do
 echo
 echo "== first page of $(basename "$first"), not yet open: the file in the page cache or dropped from it (median of $runs runs, ms) =="
 printf '%-6s %10s %10s %8s %s\n' "" plugin engine ratio "resident before the cold runs"
@@ -197,6 +206,7 @@ for state in warm cold; do
   em=$(printf '%s\n' "${e[@]}" | median)
   printf '%-6s %10.2f %10.2f %8.3f %s\n' "$state" "$pm" "$em" "$(awk "BEGIN { print $pm / $em }")" "$res"
   targets+=$'\n'"TARGET|first page, not yet open / (copy + engine's page 1 by path), $state run|$(basename "$first")|-|$(awk "BEGIN { printf \"%.3f\", $pm / $em }")|1.10"
+done
 done
 
 # Whole-document extraction: wall time of one command, best of $rounds.
