@@ -24,16 +24,9 @@ constexpr wchar_t kRoleVar[] = L"MORVANE_LEFTOVER_ROLE";
 constexpr wchar_t kSharedVar[] = L"MORVANE_LEFTOVER_SHARED";
 constexpr DWORD kGraceMs = 60000;
 
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[MAX_PATH];
-    DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
-}
+std::wstring Env(const wchar_t* name) { return testenv::EnvValue(name); }
 
-void UseTemp(const std::wstring& folder) {
-    SetEnvironmentVariableW(L"TMP", folder.c_str());
-    SetEnvironmentVariableW(L"TEMP", folder.c_str());
-}
+using testenv::UseTemp;
 
 std::string Settings(int fast) { return "[UserSetting]\r\ndpi=20\r\nfast=" + std::to_string(fast) + "\r\n"; }
 

@@ -15,10 +15,7 @@ namespace {
 
 constexpr DWORD kGraceMs = 60000;
 
-void UseTemp(const std::wstring& folder) {
-    SetEnvironmentVariableW(L"TMP", folder.c_str());
-    SetEnvironmentVariableW(L"TEMP", folder.c_str());
-}
+using testenv::UseTemp;
 
 std::string Settings(int fast) { return "[UserSetting]\r\ndpi=20\r\nfast=" + std::to_string(fast) + "\r\n"; }
 

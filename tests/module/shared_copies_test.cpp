@@ -23,16 +23,9 @@ namespace {
 
 constexpr int kRounds = 40;
 
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[MAX_PATH];
-    DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
-}
+std::wstring Env(const wchar_t* name) { return testenv::EnvValue(name); }
 
-void UseTemp(const std::wstring& folder) {
-    SetEnvironmentVariableW(L"TMP", folder.c_str());
-    SetEnvironmentVariableW(L"TEMP", folder.c_str());
-}
+using testenv::UseTemp;
 
 std::string Settings(const std::wstring& fast) {
     return "[UserSetting]\r\ndpi=20\r\nfast=" + testenv::Narrow(fast) + "\r\n";

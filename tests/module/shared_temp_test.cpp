@@ -44,10 +44,7 @@ std::string ReadText(const std::wstring& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-void UseTemp(const std::wstring& folder) {
-    SetEnvironmentVariableW(L"TMP", folder.c_str());
-    SetEnvironmentVariableW(L"TEMP", folder.c_str());
-}
+using testenv::UseTemp;
 
 std::wstring SharedFolderOfChild() {
     wchar_t value[MAX_PATH];

@@ -221,13 +221,23 @@ void DeleteTree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
-std::wstring MountedFolder(const wchar_t* variable) {
+std::wstring EnvValue(const wchar_t* variable) {
     wchar_t value[MAX_PATH];
     DWORD n = GetEnvironmentVariableW(variable, value, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return std::wstring();
-    DWORD attributes = GetFileAttributesW(value);
+    return n > 0 && n < MAX_PATH ? std::wstring(value, n) : std::wstring();
+}
+
+void UseTemp(const std::wstring& folder) {
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    SetEnvironmentVariableW(L"TEMP", folder.c_str());
+}
+
+std::wstring MountedFolder(const wchar_t* variable) {
+    std::wstring value = EnvValue(variable);
+    if (value.empty()) return value;
+    DWORD attributes = GetFileAttributesW(value.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::wstring();
-    return std::wstring(value, n);
+    return value;
 }
 
 ScratchDir::ScratchDir() {

@@ -104,6 +104,14 @@ void DeleteTree(const std::wstring& path);
 // folder is not there (the file system could not be mounted).
 std::wstring MountedFolder(const wchar_t* variable);
 
+// The environment variable's value, or empty when it is not set (or longer
+// than a path).
+std::wstring EnvValue(const wchar_t* variable);
+
+// Makes folder this process's temporary folder (TMP and TEMP), for the module
+// and for programs started from here.
+void UseTemp(const std::wstring& folder);
+
 // size bytes that end right before a PAGE_NOACCESS page, so any overrun faults.
 class GuardedBuffer {
 public:
