@@ -141,6 +141,42 @@ TEST(PageGeometry, SizesFittedToPixels) {
     EXPECT_EQ(ListedImageSize(MeasurePage(std::numeric_limits<double>::quiet_NaN(), 1, tall)), 54u);
 }
 
+// The largest settings that still give a page a picture, as the user guide,
+// the sample settings file and the settings dialog state them: one more and
+// the image would pass 2 GB.
+TEST(PageGeometry, LargestSettingsThatGiveAPicture) {
+    struct Case {
+        double width, height;  // points
+        unsigned dpi;
+        int32_t fitWidth, fitHeight;  // the one set is the largest that gives a picture
+    } cases[] = {
+        {612, 792, 11528, 0, 0},          // Letter
+        {612, 792, 300, 0, 30436},
+        {612, 792, 300, 23518, 0},
+        {595.276, 841.89, 300, 0, 31818},  // A4
+        {595.276, 841.89, 300, 22497, 0},
+        {841.89, 595.276, 300, 0, 22497},  // A4 on its side
+        {792, 612, 300, 0, 23519},         // Letter on its side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " dpi " << c.dpi << " width " << c.fitWidth
+                                        << " height " << c.fitHeight);
+        PageScale scale;
+        scale.dpi = c.dpi;
+        scale.width = c.fitWidth;
+        scale.height = c.fitHeight;
+        EXPECT_TRUE(MeasurePage(c.width, c.height, scale).renderable);
+        if (c.fitWidth) {
+            ++scale.width;
+        } else if (c.fitHeight) {
+            ++scale.height;
+        } else {
+            ++scale.dpi;
+        }
+        EXPECT_FALSE(MeasurePage(c.width, c.height, scale).measurable);
+    }
+}
+
 TEST(PageGeometry, SizesBeyondTheSigned32BitRangeHaveNoImage) {
     // W = 1, stride 4: the largest height whose length still fits is 536870898
     // (length 2147483646); one row more is 2147483650.
