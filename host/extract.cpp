@@ -106,8 +106,8 @@ std::wstring VerifyWritten(const std::wstring& target, uint32_t& size) {
     return std::wstring();
 }
 
-// Why a page could not be had from the plug-in: the prompt, the dpi setting or
-// the result code.
+// Why a page could not be had from the plug-in: the prompt, the size the
+// settings give it or the result code.
 std::wstring PageFailure(int code, const Member& m, const Options& options, const PromptWatch& prompts,
                          int promptsBefore) {
     if (prompts.shown() > promptsBefore) return CallFailure(code, prompts, promptsBefore);
@@ -117,7 +117,7 @@ std::wstring PageFailure(int code, const Member& m, const Options& options, cons
         return L"the plug-in cannot deliver this page: its engine could not draw it, or the document changed "
                L"since it was listed (result code 2)";
     std::wstring message = CallFailure(code, prompts, promptsBefore);
-    if (code == 4) message += L"; a smaller dpi setting makes smaller images (" + DpiSettingText(options.plugin) + L")";
+    if (code == 4) message += L"; a smaller scale makes smaller images (" + ScaleSettingText(options.plugin) + L")";
     return message;
 }
 

@@ -31,10 +31,7 @@ int RunList(const PluginApi& api, const Options& options, const PromptWatch& pro
     size_t empty = static_cast<size_t>(std::count_if(members.begin(), members.end(),
                                                      [](const Member& m) { return m.filesize <= kBmpHeadersLength; }));
     if (empty > 0) {
-        out::Error(NoPixelsMessage(options.plugin, out::Format(L"%llu of %llu pages %ls",
-                                                               static_cast<unsigned long long>(empty),
-                                                               static_cast<unsigned long long>(members.size()),
-                                                               empty == 1 ? L"has" : L"have")));
+        out::Error(NoPixelsMessage(options.plugin, empty, members.size()));
     }
     return kExitOk;
 }

@@ -18,9 +18,12 @@ bool Truncated(double scaled, int32_t* pixels) {
 bool ScaledPixels(double points, double dpi, int32_t* pixels) { return Truncated(points * dpi / kBaseDpi, pixels); }
 
 // The page's other side when one side is given in pixels: otherPoints *
-// pixels / points, truncated toward zero.
+// pixels / points, truncated toward zero, and at least one pixel: a page
+// fitted to a size always has an image, however thin it is.
 bool SideFor(double otherPoints, int32_t pixels, double points, int32_t* other) {
-    return Truncated(otherPoints * static_cast<double>(pixels) / points, other);
+    if (!Truncated(otherPoints * static_cast<double>(pixels) / points, other)) return false;
+    if (*other < 1) *other = 1;
+    return true;
 }
 
 // W x H for a scale that fits the page to width and/or height.

@@ -30,9 +30,10 @@ PageGeometry MeasurePage(double widthPoints, double heightPoints, unsigned dpi);
 // The same for the scale the settings give. Without width or height, the dpi
 // rule above. With height H alone the image is H pixels high and
 // widthPoints * H / heightPoints wide, truncated toward zero (the product
-// first, as above); with width W alone, W wide and heightPoints * W /
-// widthPoints high; with both, the largest of the two that fits inside
-// W x H. A page without a positive width and height has no pixels (0 x 0).
+// first, as above) but at least 1; with width W alone, W wide and
+// heightPoints * W / widthPoints high, at least 1; with both, the largest of
+// the two that fits inside W x H. A page without a positive width and height
+// has no pixels (0 x 0).
 PageGeometry MeasurePage(double widthPoints, double heightPoints, const PageScale& scale);
 
 // The size the listing states for the page: the image length when the page is

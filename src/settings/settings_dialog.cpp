@@ -27,27 +27,36 @@ struct SettingsState {
 struct Labels {
     const wchar_t* size;             // pixels per inch, Letter width, height
     const wchar_t* noPicture;
+    const wchar_t* dpiNotUsed;
     const wchar_t* nothingRemembered;
     const wchar_t* forgottenOnOk;
     const wchar_t* fitSize;          // Letter width, height, A0 width, height
+    const wchar_t* fitSizeNoA0;      // Letter width, height
+    const wchar_t* fitTooLarge;
     const wchar_t* noFit;
 };
 
 const Labels kEnglish = {
     L"%s pixels per inch: a Letter page is %d \u00D7 %d pixels",
     L"No page has a picture at this setting (300 is the default).",
+    L"Not used while pages fit a size in pixels.",
     L"No password is remembered.",
     L"The remembered passwords are forgotten when you press OK.",
-    L"A Letter page is %d \u00D7 %d pixels, an A0 page %d \u00D7 %d (dpi is not used)",
-    L"Pages fit a height of 1 to 32767 pixels.",
+    L"A Letter page is %d \u00D7 %d pixels, an A0 page %d \u00D7 %d",
+    L"A Letter page is %d \u00D7 %d pixels; an A0 page would pass 2 GB",
+    L"Too large: the image of a Letter page would pass 2 GB.",
+    L"Give a width, a height or both: 1 to 32767 pixels each.",
 };
 const Labels kJapanese = {
     L"%s ピクセル/インチ: レター判のページは %d \u00D7 %d ピクセル",
     L"この設定ではページの画像ができません (既定値は 300)。",
+    L"ページの大きさをそろえている間は使いません。",
     L"記憶したパスワードはありません。",
     L"OK を押すと、記憶したパスワードを消去します。",
-    L"レター判のページは %d \u00D7 %d ピクセル、A0 判は %d \u00D7 %d (dpi は使いません)",
-    L"高さは 1 から 32767 ピクセルまでです。",
+    L"レター判 %d \u00D7 %d ピクセル、A0 判 %d \u00D7 %d ピクセル",
+    L"レター判 %d \u00D7 %d ピクセル、A0 判は画像なし (2 GB 超)",
+    L"大きすぎます: レター判のページの画像が 2 GB を超えます。",
+    L"幅か高さ、または両方を 1 から 32767 ピクセルで指定します。",
 };
 
 const Labels& CurrentLabels() { return JapaneseInterface() ? kJapanese : kEnglish; }
@@ -107,40 +116,72 @@ bool ReadDpiField(HWND dialog, unsigned* dpi, wchar_t* line) {
 
 bool FitChecked(HWND dialog) { return IsDlgButtonChecked(dialog, IDC_SETTINGS_FIT) == BST_CHECKED; }
 
-// The height typed beside "Fit pages to", when it is one of 1 ... 32767; the
-// line under it says what a Letter and an A0 page then get.
-bool ReadFitField(HWND dialog, int32_t* height, wchar_t* line) {
+// One side beside "Fit pages to": empty (0, that side follows the page's
+// shape) or 1 ... 32767. False for anything else.
+bool ReadFitSide(HWND dialog, int id, int32_t* pixels) {
     wchar_t text[kFitDigits + 2] = {};
-    GetDlgItemTextW(dialog, IDC_SETTINGS_FIT_HEIGHT, text, kFitDigits + 2);
+    GetDlgItemTextW(dialog, id, text, kFitDigits + 2);
     unsigned value = 0;
-    const bool usable = ParseDpi(text, &value) && value >= 1 && value <= static_cast<unsigned>(kLargestFitPixels);
-    if (!usable) {
-        lstrcpynW(line, CurrentLabels().noFit, kLineCapacity);
-        return false;
+    if (!text[0]) {
+        *pixels = 0;
+        return true;
     }
-    PageScale scale;
-    scale.height = static_cast<int32_t>(value);
-    const PageGeometry letter = MeasurePage(kLetterWidth, kLetterHeight, scale);
-    const PageGeometry a0 = MeasurePage(kA0Width, kA0Height, scale);
-    wnsprintfW(line, kLineCapacity, CurrentLabels().fitSize, letter.width, letter.height, a0.width, a0.height);
-    *height = scale.height;
+    if (!ParseDpi(text, &value) || value < 1 || value > static_cast<unsigned>(kLargestFitPixels)) return false;
+    *pixels = static_cast<int32_t>(value);
     return true;
 }
 
-// The size lines follow the fields; OK is open only for a dpi that gives
-// pictures and, when pages are fitted, a height they can fit.
-void UpdateSizeLine(HWND dialog) {
+// The width and height typed beside "Fit pages to", when they make a size
+// whose Letter page gets a picture, as the dpi field takes only a dpi that
+// gives one. The line under them says what a Letter and an A0 page then
+// get, or why the size is refused.
+bool ReadFitFields(HWND dialog, PageScale* scale, wchar_t* line) {
+    const Labels& labels = CurrentLabels();
+    PageScale typed;
+    if (!ReadFitSide(dialog, IDC_SETTINGS_FIT_WIDTH, &typed.width) ||
+        !ReadFitSide(dialog, IDC_SETTINGS_FIT_HEIGHT, &typed.height) || !typed.fitted()) {
+        lstrcpynW(line, labels.noFit, kLineCapacity);
+        return false;
+    }
+    // A fitted side is at least one pixel: a Letter page without an image is one beyond 2 GB.
+    const PageGeometry letter = MeasurePage(kLetterWidth, kLetterHeight, typed);
+    if (!letter.renderable) {
+        lstrcpynW(line, labels.fitTooLarge, kLineCapacity);
+        return false;
+    }
+    const PageGeometry a0 = MeasurePage(kA0Width, kA0Height, typed);
+    if (a0.renderable)
+        wnsprintfW(line, kLineCapacity, labels.fitSize, letter.width, letter.height, a0.width, a0.height);
+    else
+        wnsprintfW(line, kLineCapacity, labels.fitSizeNoA0, letter.width, letter.height);
+    *scale = typed;
+    return true;
+}
+
+// The size lines follow the fields, and only the fields of the scale in
+// force are open: the dpi, or, while pages are fitted, width and height (dpi
+// is then not used). OK is open when the scale in force gives pictures.
+void UpdateSizeLines(HWND dialog) {
+    const bool fit = FitChecked(dialog);
+    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_DPI), !fit);
+    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FIT_WIDTH), fit);
+    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FIT_HEIGHT), fit);
     unsigned dpi = 0;
     wchar_t line[kLineCapacity];
-    bool usable = ReadDpiField(dialog, &dpi, line);
-    SetDlgItemTextW(dialog, IDC_SETTINGS_SIZE, line);
-    const bool fit = FitChecked(dialog);
-    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FIT_HEIGHT), fit);
-    int32_t height = 0;
-    const bool fits = ReadFitField(dialog, &height, line);
+    const bool dpiUsable = ReadDpiField(dialog, &dpi, line);
+    SetDlgItemTextW(dialog, IDC_SETTINGS_SIZE, fit ? CurrentLabels().dpiNotUsed : line);
+    PageScale scale;
+    const bool fits = ReadFitFields(dialog, &scale, line);
     SetDlgItemTextW(dialog, IDC_SETTINGS_FIT_SIZE, fit ? line : L"");
-    if (fit) usable = usable && fits;
-    EnableWindow(GetDlgItem(dialog, IDOK), usable);
+    EnableWindow(GetDlgItem(dialog, IDOK), fit ? fits : dpiUsable);
+}
+
+void ShowFitSide(HWND dialog, int id, int32_t pixels) {
+    SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, kFitDigits, 0);
+    if (pixels > 0)
+        SetDlgItemInt(dialog, id, static_cast<UINT>(pixels), FALSE);
+    else
+        SetDlgItemTextW(dialog, id, L"");
 }
 
 void Init(HWND dialog, SettingsState* state) {
@@ -148,16 +189,18 @@ void Init(HWND dialog, SettingsState* state) {
     SendDlgItemMessageW(dialog, IDC_SETTINGS_DPI, EM_LIMITTEXT, kDpiDigits, 0);
     SetDlgItemInt(dialog, IDC_SETTINGS_DPI, ReadDpi(), FALSE);
     CheckDlgButton(dialog, IDC_SETTINGS_FAST, ReadFastMode() ? BST_CHECKED : BST_UNCHECKED);
+    // Width and height as the file has them; with neither, a screen's height
+    // waits in the height field for the box to be checked.
     const PageScale scale = ReadPageScale();
-    SendDlgItemMessageW(dialog, IDC_SETTINGS_FIT_HEIGHT, EM_LIMITTEXT, kFitDigits, 0);
-    SetDlgItemInt(dialog, IDC_SETTINGS_FIT_HEIGHT, scale.height > 0 ? scale.height : kDefaultFitHeight, FALSE);
-    CheckDlgButton(dialog, IDC_SETTINGS_FIT, scale.height > 0 ? BST_CHECKED : BST_UNCHECKED);
+    ShowFitSide(dialog, IDC_SETTINGS_FIT_WIDTH, scale.width);
+    ShowFitSide(dialog, IDC_SETTINGS_FIT_HEIGHT, scale.fitted() ? scale.height : kDefaultFitHeight);
+    CheckDlgButton(dialog, IDC_SETTINGS_FIT, scale.fitted() ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SETTINGS_ANNOTS, ReadAnnotations() ? BST_CHECKED : BST_UNCHECKED);
     if (!AnyRememberedPassword()) {
         EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FORGET), FALSE);
         SetDlgItemTextW(dialog, IDC_SETTINGS_FORGET_STATE, CurrentLabels().nothingRemembered);
     }
-    UpdateSizeLine(dialog);
+    UpdateSizeLines(dialog);
     CentreDialog(dialog);
 }
 
@@ -169,17 +212,46 @@ void MarkForgotten(HWND dialog, SettingsState* state) {
     EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FORGET), FALSE);
 }
 
+// Every line of a [UserSetting] key removed: the profile routines remove one
+// at a time, and a second line of the key would be read in its place.
+constexpr int kMostLinesOfAKey = 64;
+bool RemoveUserKey(const wchar_t* key, const wchar_t* path) {
+    for (int i = 0; i < kMostLinesOfAKey; ++i) {
+        wchar_t value[2] = {};
+        GetPrivateProfileStringW(kUserSection, key, L"\x01", value, ARRAYSIZE(value), path);
+        if (value[0] == L'\x01') return true;  // the default: no such line (left)
+        if (!WritePrivateProfileStringW(kUserSection, key, nullptr, path)) return false;
+    }
+    return false;
+}
+
+// width= or height= as pixels (0: no such line).
+bool WriteFitSide(const wchar_t* key, int32_t pixels, const wchar_t* path) {
+    if (pixels <= 0) return RemoveUserKey(key, path);
+    wchar_t text[kNumberCapacity];
+    wnsprintfW(text, kNumberCapacity, L"%d", pixels);
+    return WritePrivateProfileStringW(kUserSection, key, text, path) != FALSE;
+}
+
 // The settings file as a hand edit leaves it: dpi, fast and annots (when
-// checked, or when the file has the line) under [UserSetting], height when
-// pages are fitted (else no height line), and the password keys gone when
-// they were to be forgotten.
-DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
+// checked, or when the file has the line) under [UserSetting]; width and
+// height as fitted (a side left empty, or pages not fitted: no such line, so
+// that none overrides what the dialog showed); the password keys gone when
+// they were to be forgotten. While pages are fitted the dpi field may hold a
+// dpi that gives no picture (dpi=0 from the file): it is not in force, and
+// its line stays as it was.
+DialogEnd Write(HWND dialog, const SettingsState& state) {
     wchar_t path[MAX_PATH];
     if (!SettingsFilePath(path)) return DialogEnd::kNotWritten;
-    wchar_t dpiText[kNumberCapacity];
-    wnsprintfW(dpiText, kNumberCapacity, L"%u", dpi);
+    bool written = true;
+    unsigned dpi = 0;
+    wchar_t line[kLineCapacity];
+    if (ReadDpiField(dialog, &dpi, line)) {
+        wchar_t dpiText[kNumberCapacity];
+        wnsprintfW(dpiText, kNumberCapacity, L"%u", dpi);
+        written = WritePrivateProfileStringW(kUserSection, kDpiKey, dpiText, path) != FALSE;
+    }
     const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
-    bool written = WritePrivateProfileStringW(kUserSection, kDpiKey, dpiText, path) != FALSE;
     written = WritePrivateProfileStringW(kUserSection, kFastKey, fast ? L"1" : L"0", path) != FALSE && written;
     const bool annots = IsDlgButtonChecked(dialog, IDC_SETTINGS_ANNOTS) == BST_CHECKED;
     // A file without an annots line keeps none while the box stays clear.
@@ -188,13 +260,10 @@ DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     if (annots || present[0])
         written = WritePrivateProfileStringW(kUserSection, kAnnotationsKey, annots ? L"1" : L"0", path) != FALSE &&
                   written;
-    wchar_t heightText[kNumberCapacity] = {};
-    int32_t height = 0;
-    wchar_t line[kLineCapacity];
-    const bool fit = FitChecked(dialog) && ReadFitField(dialog, &height, line);
-    if (fit) wnsprintfW(heightText, kNumberCapacity, L"%d", height);
-    // Unchecked: the height line goes (removing a line that is not there succeeds).
-    written = WritePrivateProfileStringW(kUserSection, kHeightKey, fit ? heightText : nullptr, path) != FALSE && written;
+    PageScale fitted;
+    if (!FitChecked(dialog) || !ReadFitFields(dialog, &fitted, line)) fitted = PageScale();
+    written = WriteFitSide(kWidthKey, fitted.width, path) && written;
+    written = WriteFitSide(kHeightKey, fitted.height, path) && written;
     if (state.forget) {
         ForgetRememberedPasswords();
         written = written && !AnyRememberedPassword();
@@ -202,18 +271,20 @@ DialogEnd Write(HWND dialog, const SettingsState& state, unsigned dpi) {
     return written ? DialogEnd::kClosed : DialogEnd::kNotWritten;
 }
 
+// OK, or Enter: taken when the scale in force gives pictures.
 void Confirm(HWND dialog, SettingsState* state) {
     unsigned dpi = 0;
+    PageScale fitted;
     wchar_t line[kLineCapacity];
-    int32_t height = 0;
-    wchar_t fitLine[kLineCapacity];
-    if (!ReadDpiField(dialog, &dpi, line) || (FitChecked(dialog) && !ReadFitField(dialog, &height, fitLine))) {
-        // Enter with OK closed: the field still needs a usable dpi.
+    const bool fit = FitChecked(dialog);
+    if (fit ? !ReadFitFields(dialog, &fitted, line) : !ReadDpiField(dialog, &dpi, line)) {
+        // Enter with OK closed: the fields in force still need a usable value.
         MessageBeep(MB_OK);
-        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_SETTINGS_DPI)), TRUE);
+        const int field = fit ? IDC_SETTINGS_FIT_WIDTH : IDC_SETTINGS_DPI;
+        SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, field)), TRUE);
         return;
     }
-    state->result = Write(dialog, *state, dpi);
+    state->result = Write(dialog, *state);
     EndDialog(dialog, IDOK);
 }
 
@@ -226,11 +297,12 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_SETTINGS_DPI:
+        case IDC_SETTINGS_FIT_WIDTH:
         case IDC_SETTINGS_FIT_HEIGHT:
-            if (HIWORD(wParam) == EN_CHANGE) UpdateSizeLine(dialog);
+            if (HIWORD(wParam) == EN_CHANGE) UpdateSizeLines(dialog);
             return TRUE;
         case IDC_SETTINGS_FIT:
-            if (HIWORD(wParam) == BN_CLICKED) UpdateSizeLine(dialog);
+            if (HIWORD(wParam) == BN_CLICKED) UpdateSizeLines(dialog);
             return TRUE;
         case IDC_SETTINGS_FORGET:
             if (HIWORD(wParam) == BN_CLICKED && state) MarkForgotten(dialog, state);

@@ -1,8 +1,9 @@
 // The settings dialog a host opens from its plug-in settings: the dpi setting
 // (with the pixels per inch and the size of a Letter page it gives), pages
-// fitted to a height in pixels instead (with the size of a Letter and an A0
-// page then), annotations and form fields, fast mode, and forgetting the remembered passwords. OK writes the settings file
-// as a hand edit would; Cancel writes nothing.
+// fitted to a width and/or height in pixels instead (with the size of a
+// Letter and an A0 page then), annotations and form fields, fast mode, and
+// forgetting the remembered passwords. OK writes the settings file as a hand
+// edit would; Cancel writes nothing.
 #pragma once
 #include <windows.h>
 
@@ -22,6 +23,7 @@
 #define IDC_SETTINGS_FIT_SIZE 1109
 #define IDC_SETTINGS_ANNOTS 1110
 #define IDC_SETTINGS_ANNOTS_COST 1111
+#define IDC_SETTINGS_FIT_WIDTH 1112
 
 #ifndef RC_INVOKED
 // Shows the dialog, modal, over parent (null, or not a window: over no

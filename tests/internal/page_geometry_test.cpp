@@ -45,6 +45,7 @@ TEST(PageGeometry, SizesFollowTheRule) {
         {0, 0, 300, 0, 0, 0, 54, false},
         {0.9, 500, 300, 0, 500, 0, 54, false},
         {500, 0.9, 300, 500, 0, 1500, 54, false},
+        {10, 14400, 20, 0, 960, 0, 54, false},  // by dpi a side under one pixel stays none
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at dpi " << c.dpi);
@@ -88,8 +89,14 @@ TEST(PageGeometry, SizesFittedToPixels) {
         {792, 612, 1000, 1080, 1000, 772, 2316054, true},       // the width decides
         {100, 1, 1920, 1080, 1920, 19, 109494, true},
         {300, 300, 50, 50, 50, 50, 7654, true},
-        // Too narrow for one pixel, and a page of no size: no pixels.
-        {1, 10000, 0, 1080, 0, 1080, 54, false},
+        // A side under one pixel is one pixel: every fitted page has an image.
+        {1, 10000, 0, 1080, 1, 1080, 54 + 4 * 1080, true},
+        {10, 14400, 0, 1080, 1, 1080, 54 + 4 * 1080, true},     // 0.75 across
+        {14400, 10, 1000, 0, 1000, 1, 54 + 3000, true},         // 0.69 high
+        {14400, 10, 1000, 1080, 1000, 1, 54 + 3000, true},      // the width decides
+        {10, 14400, 1000, 1080, 1, 1080, 54 + 4 * 1080, true},  // the height decides
+        {0.001, 0.001, 1, 1, 1, 1, 58, true},
+        // A page of no size: no pixels.
         {0, 0, 0, 1080, 0, 0, 54, false},
         {0, 0, 1920, 1080, 0, 0, 54, false},
         {612, 0, 1920, 0, 0, 0, 54, false},
@@ -126,8 +133,48 @@ TEST(PageGeometry, SizesFittedToPixels) {
     PageScale tall;
     tall.height = 32767;
     EXPECT_FALSE(MeasurePage(100, 1, tall).measurable);  // 3276700 x 32767
+    EXPECT_FALSE(MeasurePage(612, 792, tall).measurable);  // Letter: 25318 x 32767, 2.5 GB
+    tall.height = 30000;
+    EXPECT_TRUE(MeasurePage(612, 792, tall).renderable);  // 23181 x 30000, 2.1 GB
+    tall.height = 32767;
     EXPECT_FALSE(MeasurePage(std::numeric_limits<double>::infinity(), 1, tall).measurable);
     EXPECT_EQ(ListedImageSize(MeasurePage(std::numeric_limits<double>::quiet_NaN(), 1, tall)), 54u);
+}
+
+// The largest settings that still give a page a picture, as the user guide,
+// the sample settings file and the settings dialog state them: one more and
+// the image would pass 2 GB.
+TEST(PageGeometry, LargestSettingsThatGiveAPicture) {
+    struct Case {
+        double width, height;  // points
+        unsigned dpi;
+        int32_t fitWidth, fitHeight;  // the one set is the largest that gives a picture
+    } cases[] = {
+        {612, 792, 11528, 0, 0},          // Letter
+        {612, 792, 300, 0, 30436},
+        {612, 792, 300, 23518, 0},
+        {595.276, 841.89, 300, 0, 31818},  // A4
+        {595.276, 841.89, 300, 22497, 0},
+        {841.89, 595.276, 300, 0, 22497},  // A4 on its side
+        {792, 612, 300, 0, 23519},         // Letter on its side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " dpi " << c.dpi << " width " << c.fitWidth
+                                        << " height " << c.fitHeight);
+        PageScale scale;
+        scale.dpi = c.dpi;
+        scale.width = c.fitWidth;
+        scale.height = c.fitHeight;
+        EXPECT_TRUE(MeasurePage(c.width, c.height, scale).renderable);
+        if (c.fitWidth) {
+            ++scale.width;
+        } else if (c.fitHeight) {
+            ++scale.height;
+        } else {
+            ++scale.dpi;
+        }
+        EXPECT_FALSE(MeasurePage(c.width, c.height, scale).measurable);
+    }
 }
 
 TEST(PageGeometry, SizesBeyondTheSigned32BitRangeHaveNoImage) {

@@ -340,10 +340,261 @@ TEST_F(ConfigurationDialog, FitToAHeightAndAnnotations) {
         }
         if (c.okEnabled && c.fit && !JapaneseInterface()) {
             const std::wstring h = c.height ? c.height : c.shownHeight;
-            const wchar_t* expected = h == L"1080" ? L"A Letter page is 834 \u00D7 1080 pixels, an A0 page 763 \u00D7 1080 (dpi is not used)"
-                                                   : L"A Letter page is 1112 \u00D7 1440 pixels, an A0 page 1018 \u00D7 1440 (dpi is not used)";
+            const wchar_t* expected = h == L"1080" ? L"A Letter page is 834 \u00D7 1080 pixels, an A0 page 763 \u00D7 1080"
+                                                   : L"A Letter page is 1112 \u00D7 1440 pixels, an A0 page 1018 \u00D7 1440";
             EXPECT_EQ(sizeLine, expected);
         }
+    }
+}
+
+// Every setting that decides the page size, dpi, width and height, is shown
+// and edited; the size lines say what a Letter page then gets, OK is judged on
+// the settings that will be in force, and leaves no line behind that would
+// size the pages otherwise. A size whose Letter page gets no picture is
+// refused, as such a dpi is.
+TEST_F(ConfigurationDialog, EverySizeSettingIsShownEditedAndWritten) {
+    struct Case {
+        const char* ini;
+        int fit;                              // 0 or 1: the box clicked until it is so (-1: left)
+        const wchar_t *dpi, *width, *height;  // typed (null: left as shown)
+        bool shownFit;                        // as the dialog opened
+        const wchar_t *shownWidth, *shownHeight;
+        bool ok;                    // OK open after the steps
+        const wchar_t* fitLine;     // English, after the steps; null: not checked
+        const wchar_t* written[3];  // dpi, width, height after OK ("<none>": no line); null when OK is closed
+        int32_t letter[2];          // what the module then makes of a Letter page
+    };
+    const wchar_t* const kNone = L"<none>";
+    const Case cases[] = {
+        // width= alone is shown and kept.
+        {"[UserSetting]\r\nwidth=500\r\n", -1, nullptr, nullptr, nullptr, true, L"500", L"", true,
+         L"A Letter page is 500 \u00D7 647 pixels, an A0 page 500 \u00D7 706", {L"300", L"500", kNone}, {500, 647}},
+        // Back to dpi: neither width nor height stays behind.
+        {"[UserSetting]\r\nwidth=500\r\nwidth=700\r\nheight=900\r\n", 0, L"150", nullptr, nullptr, true, L"500",
+         L"900", true, nullptr, {L"150", kNone, kNone}, {306, 396}},
+        {"", 1, nullptr, L"1000", L"1080", false, L"", L"1080", true,
+         L"A Letter page is 834 \u00D7 1080 pixels, an A0 page 763 \u00D7 1080", {L"300", L"1000", L"1080"}, {834, 1080}},
+        {"[UserSetting]\r\nwidth=500\r\nheight=1080\r\n", -1, nullptr, L"", nullptr, true, L"500", L"1080", true,
+         L"A Letter page is 834 \u00D7 1080 pixels, an A0 page 763 \u00D7 1080", {L"300", kNone, L"1080"}, {834, 1080}},
+        {"", 1, nullptr, L"23000", L"", false, L"", L"1080", true,
+         L"A Letter page is 23000 \u00D7 29764 pixels; an A0 page would pass 2 GB", {L"300", L"23000", kNone},
+         {23000, 29764}},
+        // dpi is not in force while pages are fitted: dpi=0 does not close OK, and stays as it was.
+        {"[UserSetting]\r\ndpi=0\r\nheight=900\r\n", -1, nullptr, nullptr, nullptr, true, L"", L"900", true, nullptr,
+         {L"0", kNone, L"900"}, {695, 900}},
+        {"[UserSetting]\r\ndpi=0\r\n", 1, nullptr, nullptr, nullptr, false, L"", L"1080", true, nullptr,
+         {L"0", kNone, L"1080"}, {834, 1080}},
+        {"[UserSetting]\r\ndpi=0\r\nheight=900\r\n", 0, nullptr, nullptr, nullptr, true, L"", L"900", false, nullptr,
+         {}, {}},
+        // Sizes that give a Letter page no picture are refused; so is a box with neither side.
+        {"[UserSetting]\r\nheight=32767\r\n", -1, nullptr, nullptr, nullptr, true, L"", L"32767", false,
+         L"Too large: the image of a Letter page would pass 2 GB.", {}, {}},
+        {"", 1, nullptr, nullptr, L"30437", false, L"", L"1080", false,
+         L"Too large: the image of a Letter page would pass 2 GB.", {}, {}},
+        {"", 1, nullptr, L"23519", L"", false, L"", L"1080", false,
+         L"Too large: the image of a Letter page would pass 2 GB.", {}, {}},
+        {"", 1, nullptr, nullptr, L"30436", false, L"", L"1080", true, nullptr, {L"300", kNone, L"30436"},
+         {23518, 30436}},
+        {"", 1, nullptr, L"", L"", false, L"", L"1080", false,
+         L"Give a width, a height or both: 1 to 32767 pixels each.", {}, {}},
+        {"", 1, nullptr, L"0", L"1080", false, L"", L"1080", false,
+         L"Give a width, a height or both: 1 to 32767 pixels each.", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ini << " fit " << c.fit << " width "
+                                        << testenv::Narrow(c.width ? c.width : L"-") << " height "
+                                        << testenv::Narrow(c.height ? c.height : L"-"));
+        WriteSettings(c.ini);
+        const std::string before = SettingsBytes();
+        bool shownFit = false, ok = false, dpiOpen = false, fitFieldsOpen = false;
+        std::wstring shownWidth, shownHeight, dpiLine, fitLine;
+        DialogDriver driver(GetCurrentThreadId(), [&](HWND dialog) {
+            shownFit = IsDlgButtonChecked(dialog, IDC_SETTINGS_FIT) == BST_CHECKED;
+            shownWidth = ItemText(dialog, IDC_SETTINGS_FIT_WIDTH);
+            shownHeight = ItemText(dialog, IDC_SETTINGS_FIT_HEIGHT);
+            if (c.fit >= 0 && shownFit != (c.fit == 1)) SendDlgItemMessageW(dialog, IDC_SETTINGS_FIT, BM_CLICK, 0, 0);
+            if (c.dpi) SetDlgItemTextW(dialog, IDC_SETTINGS_DPI, c.dpi);
+            if (c.width) SetDlgItemTextW(dialog, IDC_SETTINGS_FIT_WIDTH, c.width);
+            if (c.height) SetDlgItemTextW(dialog, IDC_SETTINGS_FIT_HEIGHT, c.height);
+            dpiLine = ItemText(dialog, IDC_SETTINGS_SIZE);
+            fitLine = ItemText(dialog, IDC_SETTINGS_FIT_SIZE);
+            ok = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+            const bool fitted = IsDlgButtonChecked(dialog, IDC_SETTINGS_FIT) == BST_CHECKED;
+            dpiOpen = IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_DPI)) != FALSE;
+            fitFieldsOpen = IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_FIT_WIDTH)) &&
+                            IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_FIT_HEIGHT));
+            EXPECT_EQ(dpiOpen, !fitted) << "the dpi field is open only while it is in force";
+            EXPECT_EQ(fitFieldsOpen, fitted);
+            if (!ok) SendMessageW(dialog, WM_COMMAND, IDOK, 0);  // Enter, which reaches OK even when it is closed
+            testenv::EndDialogAs(dialog, ok ? DialogEnd::kOk : DialogEnd::kCancel);
+        });
+        EXPECT_EQ(api.ConfigurationDlg(nullptr, 1), 0);
+        EXPECT_EQ(driver.dialogs(), 1);
+        EXPECT_EQ(shownFit, c.shownFit);
+        EXPECT_EQ(shownWidth, c.shownWidth);
+        EXPECT_EQ(shownHeight, c.shownHeight);
+        EXPECT_EQ(ok, c.ok);
+        if (!JapaneseInterface()) {
+            if (c.fitLine) {
+                EXPECT_EQ(fitLine, c.fitLine);
+            }
+            if (!dpiOpen) {
+                EXPECT_EQ(dpiLine, L"Not used while pages fit a size in pixels.");
+            }
+        }
+        if (!c.ok) {
+            EXPECT_EQ(SettingsBytes(), before) << "refused, yet written";
+            continue;
+        }
+        EXPECT_EQ(Value(L"UserSetting", L"dpi"), c.written[0]);
+        EXPECT_EQ(Value(L"UserSetting", L"width"), c.written[1]);
+        EXPECT_EQ(Value(L"UserSetting", L"height"), c.written[2]);
+        // Once the key is removed, no second line of it is there instead.
+        for (const char* key : {"width=", "height="}) {
+            const std::wstring wkey = testenv::Widen(std::string(key, strlen(key) - 1));
+            if (Value(L"UserSetting", wkey.c_str()) == kNone) {
+                EXPECT_EQ(SettingsBytes().find(key), std::string::npos) << SettingsBytes();
+            }
+        }
+        // What the pages get is what the line said.
+        HLOCAL block = nullptr;
+        ASSERT_EQ(api.GetArchiveInfoW(testenv::Fixture(L"one_page.pdf").c_str(), 0, 0, &block), 0);
+        const auto* entry = static_cast<const HostEntryW*>(block);
+        const uint64_t stride = (3 * static_cast<uint64_t>(c.letter[0]) + 3) & ~3ull;
+        EXPECT_EQ(entry->filesize, 54 + stride * static_cast<uint64_t>(c.letter[1]));
+        LocalFree(block);
+    }
+}
+
+// The texts of a dialog measured in their own font against their boxes
+// (EnumChildWindows callback; a named CALLBACK, as a lambda cannot be a
+// 32-bit __stdcall pointer).
+struct TextsSeen {
+    std::vector<std::string> cut;  // each text that does not fit, with what it needs and has
+    int measured = 0;
+};
+
+// The text as drawn: "&&" is "&", a lone "&" marks the next letter and takes no room.
+std::wstring Drawn(const std::wstring& text, bool prefixes) {
+    if (!prefixes) return text;
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// The lines a text needs in a box width wide. Where the font has every
+// character, as the system wraps it (at spaces). A font without some of them
+// (no Japanese font installed) draws those narrower than a font that has them:
+// each then counts as wide as the font is high (em), as Japanese letters are,
+// and the text may break between any two letters, as Japanese text does.
+LONG LinesNeeded(HDC dc, const std::wstring& text, LONG width, const TEXTMETRICW& metrics, LONG* widest) {
+    std::vector<WORD> glyphs(text.size());
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    bool missing = false;
+    for (WORD g : glyphs) missing = missing || g == 0xFFFF;
+    if (!missing) {
+        RECT need = {0, 0, width, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+        *widest = need.right;
+        return (need.bottom + metrics.tmHeight - 1) / metrics.tmHeight;
+    }
+    const LONG em = metrics.tmHeight - metrics.tmInternalLeading;
+    LONG lines = 1, line = 0;
+    *widest = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, &text[i], 1, &size);
+        const LONG advance = glyphs[i] == 0xFFFF ? em : size.cx;
+        if (line + advance > width && line > 0) {
+            ++lines;
+            line = 0;
+        }
+        line += advance;
+        if (line > *widest) *widest = line;
+    }
+    return lines;
+}
+
+BOOL CALLBACK MeasureText(HWND item, LPARAM param) {
+    TextsSeen& seen = *reinterpret_cast<TextsSeen*>(param);
+    wchar_t kind[16] = {};
+    GetClassNameW(item, kind, 16);
+    const LONG style = GetWindowLongW(item, GWL_STYLE);
+    const bool label = lstrcmpiW(kind, L"Static") == 0;
+    const bool button = lstrcmpiW(kind, L"Button") == 0;
+    const std::wstring text = Drawn(testenv::WindowText(item), !(label && (style & SS_NOPREFIX)));
+    if (text.empty() || !(label || button)) return TRUE;
+    RECT box = {};
+    GetClientRect(item, &box);
+    HDC dc = GetDC(item);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    // A check box's text starts after its box; a push button's keeps clear of its edges.
+    const LONG type = style & BS_TYPEMASK;
+    const bool check = button && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
+    const LONG width = box.right - (!button ? 0 : check ? GetSystemMetrics(SM_CXMENUCHECK) + 4 : 8);
+    LONG widest = 0;
+    const LONG lines = LinesNeeded(dc, text, width, metrics, &widest);
+    SelectObject(dc, old);
+    ReleaseDC(item, dc);
+    ++seen.measured;
+    // A label may wrap within its box; a button or a check box has one line.
+    const LONG room = button ? 1 : box.bottom / metrics.tmHeight;
+    if (widest > width || lines > (room > 0 ? room : 1))
+        seen.cut.push_back(testenv::Narrow(text, CP_UTF8) + ": needs " + std::to_string(lines) + " lines, " +
+                           std::to_string(widest) + " wide; has " + std::to_string(room) + " of " +
+                           std::to_string(width));
+    return TRUE;
+}
+
+// Every text of the dialog is whole in its box, in its own font, at any value
+// the dialog takes: the labels, the size lines at their longest numbers, the
+// refusals and the password line.
+TEST_F(ConfigurationDialog, EveryLineIsWholeAtAnyAcceptedValue) {
+    struct State {
+        const char* ini;
+        const wchar_t *dpi, *width, *height;  // typed (null: left as shown)
+        int fit;                              // 0 or 1: the box clicked until it is so (-1: left)
+        bool forget;
+    } states[] = {
+        {"", nullptr, nullptr, nullptr, -1, false},
+        {"", L"11111", nullptr, nullptr, 0, false},  // 2666.64 pixels per inch, 22666 x 29333
+        {"", L"11528", nullptr, nullptr, 0, false},  // the largest dpi a Letter page takes
+        {"", L"11529", nullptr, nullptr, 0, false},
+        {"", L"0", nullptr, nullptr, 0, false},
+        {"[UserSetting]\r\nheight=1080\r\n", nullptr, nullptr, nullptr, -1, false},
+        {"", nullptr, L"23518", L"30436", 1, false},  // the largest both ways
+        {"", nullptr, L"23518", L"", 1, false},
+        {"", nullptr, L"22502", L"", 1, false},  // an A0 page gets none
+        {"", nullptr, L"", L"32767", 1, false},
+        {"", nullptr, L"", L"", 1, false},
+        {"[SystemSetting]\r\npw=x\r\n", nullptr, nullptr, nullptr, -1, true},
+    };
+    for (const State& st : states) {
+        SCOPED_TRACE(testing::Message() << st.ini << testenv::Narrow(st.dpi ? st.dpi : L"") << " "
+                                        << testenv::Narrow(st.width ? st.width : L"") << " x "
+                                        << testenv::Narrow(st.height ? st.height : L""));
+        WriteSettings(st.ini);
+        TextsSeen look;
+        DialogDriver driver(GetCurrentThreadId(), [&](HWND dialog) {
+            const bool fitted = IsDlgButtonChecked(dialog, IDC_SETTINGS_FIT) == BST_CHECKED;
+            if (st.fit >= 0 && fitted != (st.fit == 1)) SendDlgItemMessageW(dialog, IDC_SETTINGS_FIT, BM_CLICK, 0, 0);
+            if (st.dpi) SetDlgItemTextW(dialog, IDC_SETTINGS_DPI, st.dpi);
+            if (st.width) SetDlgItemTextW(dialog, IDC_SETTINGS_FIT_WIDTH, st.width);
+            if (st.height) SetDlgItemTextW(dialog, IDC_SETTINGS_FIT_HEIGHT, st.height);
+            if (st.forget) SendDlgItemMessageW(dialog, IDC_SETTINGS_FORGET, BM_CLICK, 0, 0);
+            EnumChildWindows(dialog, MeasureText, reinterpret_cast<LPARAM>(&look));
+            testenv::EndDialogAs(dialog, DialogEnd::kCancel);
+        });
+        EXPECT_EQ(api.ConfigurationDlg(nullptr, 1), 0);
+        EXPECT_EQ(driver.dialogs(), 1);
+        EXPECT_GE(look.measured, 10);
+        for (const std::string& cut : look.cut) ADD_FAILURE() << "cut: " << cut;
     }
 }
 

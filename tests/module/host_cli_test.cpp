@@ -596,13 +596,56 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheDpiSetting) {
     DeleteFileW(testenv::PrivateSettingsPath().c_str());
 }
 
+// A size setting (width=, height=) whose page images would pass 2 GB leaves
+// pages without pixels as a dpi that large does: the listing warns and
+// extraction says so, naming the setting as written, and never blames the
+// document.
+TEST_F(HostCli, PagesWithoutPixelsNameTheSizeSetting) {
+    const std::wstring three = Fixture(L"three_pages.pdf");  // Letter pages
+    struct Case {
+        const char* lines;
+        const char* named;  // the setting as the host names it
+    } cases[] = {
+        {"height=32767\r\n", "height=32767"},
+        {"width=30000\r\ndpi=300\r\n", "width=30000"},
+        {"width=32767\r\nheight=32767\r\n", "width=32767 and height=32767"},
+        {"height=0x7FFF\r\ndpi=0\r\n", "height=0x7FFF"},  // read as 32767; dpi is not in force
+    };
+    for (const Case& c : cases) {
+        const std::string settings = std::string("[UserSetting]\r\n") + c.lines;
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), settings.data(), settings.size()));
+        const std::string named = std::string(c.named) + " in ";
+        HostRun list = Host({L"list", three});
+        EXPECT_EQ(list.status, 0u) << c.lines;
+        EXPECT_TRUE(Has(list.err, "3 of 3 pages have no pixels at the current size setting (" + named)) << list.err;
+        EXPECT_TRUE(Has(list.err, std::string(c.named) + " gives these pages no picture")) << list.err;
+        EXPECT_FALSE(Has(list.err, "damaged")) << list.err;
+        for (bool memory : {false, true}) {
+            testenv::ScratchDir dest;
+            std::vector<std::wstring> args = {L"extract", three, dest.path(), L"--pages", L"1"};
+            if (memory) args.push_back(L"--memory");
+            HostRun run = Host(args);
+            EXPECT_EQ(run.status, 1u) << c.lines;
+            EXPECT_TRUE(Has(run.err, "three_pages000.bmp: the page has no pixels at the current size setting (" + named))
+                << run.err;
+            EXPECT_TRUE(Has(run.err, std::string(c.named) + " gives this page no picture")) << run.err;
+            EXPECT_FALSE(Has(run.err, "damaged")) << run.err;
+            EXPECT_TRUE(testenv::FilesIn(dest.path()).empty());
+        }
+    }
+    DeleteFileW(testenv::PrivateSettingsPath().c_str());
+}
+
 // A page that the engine cannot read is listed without pixels too; under a
-// dpi setting that gives pages of usual size pixels, the host does not blame
-// the setting but the page. Under a setting that gives none, it names that.
-TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheDpiSetting) {
+// dpi or size setting that gives pages of usual size and shape pixels, the
+// host does not blame the setting but the page. Under a setting that gives
+// none, it names that.
+TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheSetting) {
     const std::wstring doc = Fixture(L"pages_unloadable.pdf");  // page 2 is no page
     const char* const kPage = "no pixels, and not for the dpi setting (";
     const char* const kSetting = "no pixels at the current dpi setting (";
+    const char* const kPageFitted = "no pixels, and not for the size setting (";
+    const char* const kSettingFitted = "no pixels at the current size setting (";
     struct Case {
         const char* settings;  // nullptr: no settings file
         const char* message;
@@ -611,6 +654,13 @@ TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheDpiSetting) {
         {"[UserSetting]\r\ndpi=72\r\n", kPage},
         {"[UserSetting]\r\ndpi=2400\r\n", kPage},
         {"[UserSetting]\r\ndpi=0\r\n", kSetting},
+        {"[UserSetting]\r\nheight=1080\r\n", kPageFitted},
+        {"[UserSetting]\r\ndpi=0\r\nwidth=1920\r\nheight=1080\r\n", kPageFitted},
+        {"[UserSetting]\r\nwidth=1\r\n", kPageFitted},
+        {"[UserSetting]\r\nheight=20000\r\n", kPageFitted},
+        {"[UserSetting]\r\nheight=25000\r\n", kSettingFitted},  // an A4 page on its side would pass 2 GB
+        {"[UserSetting]\r\nheight=32767\r\n", kSettingFitted},
+        {"[UserSetting]\r\nheight=40000\r\n", kPage},  // not in force
     };
     for (const Case& c : cases) {
         DeleteFileW(testenv::PrivateSettingsPath().c_str());
@@ -618,9 +668,11 @@ TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheDpiSetting) {
             ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), c.settings, strlen(c.settings)));
         }
         const std::string label = c.settings ? c.settings : "no settings";
+        const bool page = c.message == kPage || c.message == kPageFitted;
         HostRun list = Host({L"list", doc});
         EXPECT_EQ(list.status, 0u) << label;
         EXPECT_TRUE(Has(list.err, std::string(" of 2 pages ha")) && Has(list.err, c.message)) << label << "\n" << list.err;
+        EXPECT_EQ(Has(list.err, "damaged"), page) << label << "\n" << list.err;
         for (bool memory : {false, true}) {
             testenv::ScratchDir dest;
             std::vector<std::wstring> args = {L"extract", doc, dest.path(), L"--pages", L"2"};
@@ -629,6 +681,9 @@ TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheDpiSetting) {
             EXPECT_EQ(run.status, 1u) << label;
             EXPECT_TRUE(Has(run.err, std::string("pages_unloadable001.bmp: the page has ") + c.message))
                 << label << "\n" << run.err;
+            EXPECT_EQ(Has(run.err, "damaged"), page) << label << "\n" << run.err;
+            // Words a reader can follow: the setting named, then what it gives.
+            EXPECT_FALSE(Has(run.err, "any usual size pixels")) << run.err;
             EXPECT_TRUE(testenv::FilesIn(dest.path()).empty()) << label;
         }
     }

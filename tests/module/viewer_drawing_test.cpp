@@ -246,4 +246,52 @@ TEST_F(ViewerDrawing, FittedToAHeightEveryImageIsThatHighAndAsListed) {
     EXPECT_GT(rendered, 60);
 }
 
+// Pages fitted to a size are at least one pixel each way, however thin: the
+// 10 x 14400 point strip and the 14400 x 10 banner of pages_thin.pdf. A side
+// that the fit makes too long for an image (2 GB) leaves the page without
+// one, listed so. By dpi the rule stays as it is: a side under one pixel is
+// no image.
+TEST_F(ViewerDrawing, ThinPagesFittedAreAtLeastOnePixelEachWay) {
+    struct Case {
+        const char* lines;
+        int32_t strip[2], banner[2];  // W x H; 0 x 0: no image
+    } cases[] = {
+        {"height=1080\r\n", {1, 1080}, {0, 0}},  // the banner would be 1555200 wide
+        {"width=1000\r\n", {0, 0}, {1000, 1}},   // the strip 1440000 high
+        {"width=1000\r\nheight=1080\r\n", {1, 1080}, {1000, 1}},
+        {"width=1\r\nheight=1\r\n", {1, 1}, {1, 1}},
+        {"dpi=300\r\n", {10, 14400}, {14400, 10}},
+        {"dpi=20\r\n", {0, 0}, {0, 0}},  // 0.67 pixels across
+    };
+    const std::wstring source = Fixture(L"pages_thin.pdf");
+    for (const char* fast : {"0", "1"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.lines << "fast " << fast);
+            UseSettings(std::string(c.lines) + "fast=" + fast + "\r\n");
+            const std::vector<HostEntryW> records = List(source);
+            ASSERT_EQ(records.size(), 2u);
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(i ? "banner" : "strip");
+                const int32_t* size = i ? c.banner : c.strip;
+                const uint64_t stride = (3 * static_cast<uint64_t>(size[0]) + 3) & ~3ull;
+                const uint64_t listed = size[0] ? 54 + stride * static_cast<uint64_t>(size[1]) : 54;
+                EXPECT_EQ(records[i].filesize, listed);
+                std::string image;
+                const int rc = Image(source, records[i].position, &image);
+                if (size[0] == 0) {
+                    EXPECT_EQ(rc, 2);
+                    continue;
+                }
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(WidthOf(image), size[0]);
+                EXPECT_EQ(HeightOf(image), size[1]);
+                EXPECT_EQ(image.size(), listed);
+                HostEntryW record = {};
+                ASSERT_EQ(api.GetFileInfoW(source.c_str(), 0, records[i].filename, 0, &record), 0);
+                EXPECT_EQ(record.filesize, listed);
+            }
+        }
+    }
+}
+
 }  // namespace
