@@ -8,7 +8,7 @@
 # its architecture: from the host's own folder by default, and from a copy of
 # the host in another folder by its path (info, list, check and extract of the
 # bundled sample). Each host refuses the other architecture's module, saying so.
-# Every text file has Windows line ends, and the commands the guides give work
+# Every text file has Windows line ends, its last line too, and the commands the guides give work
 # as written in either folder.
 set -euo pipefail
 build=$1
@@ -100,21 +100,25 @@ done
 # Each folder's settings file names the plug-in it goes beside, at its head.
 head -3 "$dir/x64/morvane.ini" | grep -qF 'morvane.sph' || fail "x64/morvane.ini does not name morvane.sph"
 head -3 "$dir/x86/morvane.ini" | grep -qF 'morvane.spi' || fail "x86/morvane.ini does not name morvane.spi"
-# Every text file, ours and the engine's notices, is for Notepad: Windows line
-# ends only. Only the binaries and the sample document are not text.
+# Every text file, ours and the engine's notices, is for Notepad: every line,
+# the last one too, ends with a Windows line end, and no other line end is in
+# it. Only the binaries and the sample document are not text.
 python3 - "$dir" <<'PY' || fail "text files without Windows line ends"
 import os, sys
 bad = []
+checked = 0
 for folder, _, names in os.walk(sys.argv[1]):
     for name in names:
         if name.endswith((".sph", ".spi", ".dll", ".exe", ".pdf")):
             continue
+        checked += 1
         data = open(os.path.join(folder, name), "rb").read()
         rest = data.replace(b"\r\n", b"")
-        if b"\n" in rest or b"\r" in rest:
+        if not data.endswith(b"\r\n") or b"\n" in rest or b"\r" in rest:
             bad.append(os.path.relpath(os.path.join(folder, name), sys.argv[1]))
 if bad:
-    sys.exit("not CRLF: " + " ".join(sorted(bad)))
+    sys.exit("not CRLF to the end: " + " ".join(sorted(bad)))
+print("zip_test: %d text files, every line of each with a Windows line end" % checked)
 PY
 # README.txt: the files, where they go, and which of the two to pick.
 for phrase in morvane.sph morvane.spi pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane' \
