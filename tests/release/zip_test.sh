@@ -8,8 +8,8 @@
 # its architecture: from the host's own folder by default, and from a copy of
 # the host in another folder by its path (info, list, check and extract of the
 # bundled sample). Each host refuses the other architecture's module, saying so.
-# Every text file has Windows line ends, its last line too, and the commands the guides give work
-# as written in either folder.
+# Every text file has Windows line ends, its last line too, and the commands
+# the guides give work as written in either folder.
 set -euo pipefail
 build=$1
 name=$2
