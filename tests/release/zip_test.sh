@@ -11,6 +11,22 @@
 # Every text file has Windows line ends, its last line too, and the commands
 # the guides give work as written in either folder.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/release/zip_test.sh BUILD NAME
+
+Makes the release zip NAME.zip (NAME: morvane-VERSION-windows) from the x64
+build folder BUILD with CPack, in a temporary folder of its own (removed when it
+ends), checks its tree, files and line ends, unpacks it and runs the hosts it
+holds under Wine (BUILD/wine-run); prints what failed, or one line at the end.
+Writes nothing outside its temporary folder. The test release_zip_test runs it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "zip_test: unknown option $1 (see tests/release/zip_test.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "zip_test: give BUILD NAME (see tests/release/zip_test.sh --help)" >&2; exit 2; }
 build=$1
 name=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-zip.XXXXXX")
