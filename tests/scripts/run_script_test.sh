@@ -169,7 +169,7 @@ scripts=(
   scripts/test.sh scripts/wine.sh scripts/check_rooms.py
   bench/run.sh bench/make_docs.py bench/server_requests.py
   samples/make_sample.py tests/fixtures/make_fixtures.py
-  tests/release/zip_test.sh tests/scripts/run_script_test.sh
+  tests/release/zip_test.sh tests/scripts/run_script_test.sh tests/scripts/settings_docs_test.py
   tests/support/compare_architectures.sh tests/support/ctest_fixtures.sh tests/support/locale_run.sh
   tests/support/no_exceptions.sh tests/support/pe_tables.py tests/support/run_to_end.sh
   tests/support/run_to_end_test.sh cmake/stdcall_def.sh)
