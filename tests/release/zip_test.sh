@@ -216,8 +216,11 @@ while IFS= read -r example; do
     n=$((n + 1))
     unzip -q "$zip" -d "$work/example$n"
     copy="$work/example$n/$name/$arch"
+    status=0
     (cd "$copy" && "$build/wine-run" "$copy/morvane-host.exe" "${words[@]}") </dev/null >"$work/example.txt" 2>&1 ||
-      fail "the example \"$example\" fails from the unpacked $arch folder: $(cat "$work/example.txt")"
+      status=$?
+    [ "$status" = 0 ] ||
+      fail "the example \"$example\" fails from the unpacked $arch folder (exit status $status): $(cat "$work/example.txt")"
     rm -rf "$work/example$n"
   done
 done <<<"$examples"
