@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
-"""check_rooms.py [ROOT]: the module's folders stack as rooms, and no file of a
-lower room includes a file of a higher one. Prints every include between rooms
-that goes the wrong way (and the one exception allowed, with its reason);
-exits 1 when there is any wrong one, else 0.
+"""usage: scripts/check_rooms.py [ROOT]
+
+The module's folders stack as rooms, and no file of a lower room includes a
+file of a higher one. Reads the sources under ROOT/src (ROOT: the tree this
+script is in, unless given) and writes nothing: prints every include between
+rooms that goes the wrong way (and the one exception allowed, with its
+reason); exits 1 when there is any wrong one, 2 for a mistake on the command
+line, else 0.
+  -h, --help   this text
 
 Rooms from the floor up (one rank may hold two rooms that include nothing of
 each other):
@@ -24,8 +29,26 @@ RANK = {"win": 0, "interface": 1, "cache": 2, "settings": 2, "pdf": 3, "pages": 
 # dpi gives a Letter page, by the one pixel-size rule the pages keep.
 EXCEPTIONS = {("settings/settings_dialog.cpp", "pages/page_geometry.h")}
 
-root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def mistake(text):
+    sys.stderr.write("check_rooms: %s (see scripts/check_rooms.py --help)\n" % text)
+    sys.exit(2)
+
+
+args = sys.argv[1:]
+if any(a in ("-h", "--help") for a in args):
+    print(__doc__.strip())
+    sys.exit(0)
+for a in args:
+    if a.startswith("-"):
+        mistake("unknown option " + a)
+if len(args) > 1:
+    mistake("give one ROOT, not " + " ".join(args))
+root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 src = os.path.join(root, "src")
+if not os.path.isdir(src):
+    mistake("%s has no src folder to check" % root)
 include = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
 wrong = edges = 0
 for room in sorted(os.listdir(src)):
