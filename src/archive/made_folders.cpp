@@ -14,6 +14,17 @@ int ParentEnd(const wchar_t* path, int end) {
     return end;
 }
 
+// path made full, without separators at its end (a root keeps its own); false
+// when it does not fit.
+bool FullFolder(const wchar_t* path, wchar_t (&full)[MAX_PATH]) {
+    const DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return false;
+    int end = static_cast<int>(length);
+    while (end > 1 && IsSeparator(full[end - 1]) && full[end - 2] != L':') --end;
+    full[end] = L'\0';
+    return true;
+}
+
 // A level ending at end is one a folder can be made for: not empty, not a
 // drive ("C:", "\\?\C:"). A share's root ("\\server\share") is refused by the
 // system itself.
@@ -44,12 +55,21 @@ bool MadeFolders::Make(int end) {
     return true;
 }
 
-bool MadeFolders::MakeFolderOf(const wchar_t* filePath) {
+bool MadeFolders::MakeFolderOf(const wchar_t* filePath, const wchar_t* named) {
     const size_t length = wcsnlen(filePath, MAX_PATH);
     if (length >= MAX_PATH || count_ > 0) return false;
     wmemcpy(path_, filePath, length + 1);
     // The folder: what stands before the file's name, without separators at its end.
     int end = ParentEnd(path_, static_cast<int>(length));
+    if (!MayMake(path_, end)) return false;
+    {
+        wchar_t folder[MAX_PATH], fullFolder[MAX_PATH], fullNamed[MAX_PATH];
+        wmemcpy(folder, path_, end);
+        folder[end] = L'\0';
+        if (!FullFolder(folder, fullFolder) || !FullFolder(named, fullNamed) ||
+            CompareStringOrdinal(fullFolder, -1, fullNamed, -1, TRUE) != CSTR_EQUAL)
+            return false;
+    }
 
     // Up from the folder itself to the first level that is there (or is made
     // now), noting the missing ones; then down, making each.

@@ -15,12 +15,15 @@ public:
     MadeFolders& operator=(const MadeFolders&) = delete;
 
     // Makes the folder that filePath is in, with every missing level above
-    // it, from the first level that is there down. True when the folder is
-    // there now (made or found; whether what was found is a folder the file's
-    // creation tells). False when a level cannot be made: its name is not a
-    // valid one, a file stands in the way, access is refused, the path names
-    // no drive or share that is there. A drive root or a share is never made.
-    bool MakeFolderOf(const wchar_t* filePath);
+    // it, from the first level that is there down, when that folder is the
+    // one named (both made full, trailing separators aside): a join that led
+    // elsewhere makes nothing. True when the folder is there now (made or
+    // found; whether what was found is a folder the file's creation tells).
+    // False when it is not the folder named or a level cannot be made: its
+    // name is not a valid one, a file stands in the way, access is refused,
+    // the path names no drive or share that is there. A drive root or a share
+    // is never made.
+    bool MakeFolderOf(const wchar_t* filePath, const wchar_t* named);
     void Keep() { count_ = 0; }
 
 private:

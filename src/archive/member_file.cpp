@@ -31,11 +31,14 @@ Outcome WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, 
 
     SIZE_T size = LocalSize(image.get());
     if (size > MAXDWORD) return Outcome::kWriteError;  // a BMP image cannot be that long
-    // A folder that is not there yet is made, every missing level; the levels
-    // made go again (after the file) unless the whole image is written.
+    // A folder that is not there yet is made, every missing level, when the
+    // file goes into the folder named: the join tidies "." and ".." away, and
+    // may drop a relative folder's leading ".." (Wine's drops "..\..\"), which
+    // would lead it elsewhere. The levels made go again (after the file)
+    // unless the whole image is written.
     MadeFolders made;
     win::UniqueFile file(CreateNewFile(target));
-    if (!file.valid() && GetLastError() == ERROR_PATH_NOT_FOUND && made.MakeFolderOf(target))
+    if (!file.valid() && GetLastError() == ERROR_PATH_NOT_FOUND && made.MakeFolderOf(target, destFolder))
         file.reset(CreateNewFile(target));
     if (!file.valid()) return Outcome::kWriteError;
     DWORD written = 0;

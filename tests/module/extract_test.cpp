@@ -183,6 +183,29 @@ TEST_F(Extract, AFolderThatIsNotThereIsMadeWithEveryLevel) {
         std::vector<unsigned char> bytes = testenv::ReadFileBytes(out / c.tree.back());
         EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == page) << "not the page's image";
     }
+
+    // Two levels up: the join may drop the two "..", which would lead the
+    // file to the root of the drive. The page goes into the folder named, or
+    // nowhere; no folder is made elsewhere.
+    testenv::ScratchDir out;
+    const std::wstring deeper = out / L"here\\deeper";
+    ASSERT_TRUE(CreateDirectoryW((out / L"here").c_str(), nullptr) && CreateDirectoryW(deeper.c_str(), nullptr));
+    const std::wstring unique = L"morvane-up-" + std::to_wstring(GetCurrentProcessId());
+    std::wstring dest = L"..\\..\\" + unique;
+    {
+        CurrentFolder moved(deeper);
+        rc = api.GetFileW(sizes.c_str(), 0, &dest[0], 0, nullptr, 0);
+    }
+    const std::wstring atRoot = out.path().substr(0, 2) + L"\\" + unique;
+    EXPECT_EQ(GetFileAttributesW(atRoot.c_str()), INVALID_FILE_ATTRIBUTES) << "a folder was made at the drive's root";
+    testenv::DeleteTree(atRoot);
+    if (rc == 0) {
+        EXPECT_EQ(Tree(out.path()), (std::vector<std::wstring>{L"here\\", L"here\\deeper\\", unique + L"\\",
+                                                               unique + L"\\sizes000.bmp"}));
+    } else {
+        EXPECT_EQ(rc, 9);
+        EXPECT_EQ(Tree(out.path()), (std::vector<std::wstring>{L"here\\", L"here\\deeper\\"}));
+    }
 }
 
 // No drive letter from Z: down that names nothing: "Q:" when Q: is free.
