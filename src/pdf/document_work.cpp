@@ -42,7 +42,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
     }
     if (keep) return known ? BeginKept(sourcePath, source, kind) : kind.noCopyResult;
 
-    if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
+    if (!copy_.Make(source, EngineReads::kByPath)) return NoCopy(kind);
     source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_, sourcePath));
@@ -52,7 +52,7 @@ int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind)
 int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind) {
     MakeRoomForDocument();
     GiveMemoryWayTo(source.identity().size);
-    if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
+    if (!copy_.Make(source, EngineReads::kThroughHandle)) return NoCopy(kind);
     source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     FPDF_FILEACCESS access = CopyFileAccess(copy_);
@@ -64,6 +64,10 @@ int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const
     kept_ = KeepDocument(sourcePath, source.identity(), static_cast<WorkingCopy&&>(copy_),
                          static_cast<ScopedDocument&&>(document_), pageCount_);
     return kResultSuccess;
+}
+
+int DocumentWork::NoCopy(const DocumentWorkKind& kind) const {
+    return copy_.lackedMemory() ? kResultOutOfMemory : kind.noCopyResult;
 }
 
 DocumentWork::~DocumentWork() {

@@ -25,7 +25,7 @@
 
 struct DocumentWorkKind {
     bool promptAllowed;
-    int noCopyResult;  // what Begin gives when no working copy can be made
+    int noCopyResult;  // what Begin gives when no working copy can be made (memory aside)
 };
 
 enum class CopyTime { kUnopenable, kUnreadable, kRead };
@@ -45,10 +45,11 @@ public:
     DocumentWork(const DocumentWork&) = delete;
     DocumentWork& operator=(const DocumentWork&) = delete;
 
-    // 0: the document is open and has at least one page. Otherwise
-    // kind.noCopyResult when no working copy could be made, or 2 when the copy
-    // cannot be opened (openError() then tells the engine's reason) or the
-    // document has no pages.
+    // 0: the document is open and has at least one page. Otherwise 4 when
+    // no memory could be had to make the working copy through, as for any
+    // allocation that fails; kind.noCopyResult when no working copy could be
+    // made for another reason; or 2 when the copy cannot be opened
+    // (openError() then tells the engine's reason) or the document has no pages.
     int Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind);
 
     FPDF_DOCUMENT document() const { return kept_ ? KeptEngineDocument(kept_) : document_.get(); }
@@ -75,6 +76,7 @@ public:
 
 private:
     int BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind);
+    int NoCopy(const DocumentWorkKind& kind) const;  // what a failed copy gives
     int Opened();
 
     DocumentLockHold lock_;

@@ -19,7 +19,8 @@ int ProbeDocument(const wchar_t* path, const unsigned char* header) {
 
     DocumentWork work;
     int rc = work.Begin(path, kProbe);
-    // Opened with pages, or no copy to open (the header alone decides).
+    // Opened with pages, or no copy to open, also for want of memory (the
+    // header alone decides; the listing that follows reports the memory).
     if (rc != kResultNotHandled) return kTaken;
     if (work.document()) return 0;  // no pages
     return work.openError() == FPDF_ERR_PASSWORD ? kTaken : 0;

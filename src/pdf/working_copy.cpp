@@ -65,14 +65,19 @@ HANDLE ClaimName(const wchar_t* folder, wchar_t* copy, DWORD access, DWORD share
     return INVALID_HANDLE_VALUE;
 }
 
+// How a copy of the content ended.
+enum class Copied { kWhole, kFailed, kNoBlock };
+
 // Copies from source, from its start, until its end or limit bytes, through
 // reads that carry their offset (ReadAt: no request to the Wine server for
 // each block). size is the source's size as its handle told it, which chooses
-// the block.
-bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
+// the block. kNoBlock, with nothing copied, when no memory for the block can
+// be had (the address space may be taken up even where memory is not).
+Copied CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
     const DWORD blockSize = BlockFor(size);
+    *copied = 0;
     void* block = VirtualAlloc(nullptr, blockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!block) return false;
+    if (!block) return Copied::kNoBlock;
     ULONGLONG done = 0;
     bool whole = true;
     while (done < limit) {
@@ -92,7 +97,7 @@ bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, 
     }
     VirtualFree(block, 0, MEM_RELEASE);
     *copied = done;
-    return whole;
+    return whole ? Copied::kWhole : Copied::kFailed;
 }
 
 }  // namespace
@@ -333,6 +338,7 @@ void WorkingCopy::Delete() {
 }
 
 bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
+    lackedMemory_ = false;
     if (made() || !source.handle() || source.handle() == INVALID_HANDLE_VALUE) return false;
     if (!WorkingFolderPath(folder_)) return false;
     CreateDirectoryW(folder_, nullptr);  // may already exist
@@ -344,7 +350,9 @@ bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
         win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                        FILE_FLAG_DELETE_ON_CLOSE));
         if (!copy.valid()) return false;
-        if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) return false;
+        const Copied copied = CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_);
+        lackedMemory_ = copied == Copied::kNoBlock;
+        if (copied != Copied::kWhole) return false;
         SetFileTime(copy.get(), nullptr, nullptr, &identity.lastWrite);
         hold_ = static_cast<win::UniqueFile&&>(copy);
         return true;
@@ -354,7 +362,9 @@ bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
     // reading alongside it (it shares writing, so our handle does not stop it).
     win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0));
     if (!copy.valid()) return false;
-    if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) {
+    const Copied copied = CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_);
+    lackedMemory_ = copied == Copied::kNoBlock;
+    if (copied != Copied::kWhole) {
         copy.reset();
         DeleteFileW(copy_);
         return false;

@@ -81,6 +81,8 @@ public:
     // (nothing is left behind then; the folder, if just made, stays).
     bool Make(const SourceFile& source, EngineReads reads);
     bool made() const { return hold_.valid(); }
+    // The last Make failed for want of memory to copy through.
+    bool lackedMemory() const { return lackedMemory_; }
     const wchar_t* path() const { return copy_; }
     const wchar_t* folder() const { return folder_; }
     HANDLE handle() const { return hold_.get(); }   // read access
@@ -96,4 +98,5 @@ private:
     ULONGLONG size_ = 0;
     EngineReads reads_ = EngineReads::kByPath;
     bool removeFolder_ = false;
+    bool lackedMemory_ = false;
 };
