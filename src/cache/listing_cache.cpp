@@ -21,7 +21,7 @@ ListingCache::~ListingCache() {
 namespace {
 
 // Frees what slot holds: it is empty afterwards.
-void Empty(CacheSlot& slot) {
+void MakeEmpty(CacheSlot& slot) {
     if (slot.listing) LocalFree(slot.listing);
     slot.listing = nullptr;
     slot.unbuiltMembers = -1;
@@ -38,7 +38,7 @@ void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
     }
     auto guard = lock.lock();
     CacheSlot& slot = slots[nextSlot];
-    Empty(slot);
+    MakeEmpty(slot);
     slot.listing = listing;
     lstrcpyW(slot.sourcePath, sourcePath);
     nextSlot = (nextSlot + 1) % kSlots;
@@ -48,7 +48,7 @@ void ListingCache::InsertUnbuilt(const wchar_t* sourcePath, LONGLONG memberCount
     if (lstrlenW(sourcePath) >= MAX_PATH || memberCount < 0) return;
     auto guard = lock.lock();
     CacheSlot& slot = slots[nextSlot];
-    Empty(slot);
+    MakeEmpty(slot);
     slot.unbuiltMembers = memberCount;
     lstrcpyW(slot.sourcePath, sourcePath);
     nextSlot = (nextSlot + 1) % kSlots;
@@ -92,7 +92,7 @@ ArchiveEntryW* ListingCache::ClearHandingOut(const wchar_t* sourcePath) {
     ArchiveEntryW* handed = found ? found->listing : nullptr;
     for (CacheSlot& slot : slots) {
         if (slot.listing == handed) slot.listing = nullptr;
-        Empty(slot);
+        MakeEmpty(slot);
     }
     nextSlot = 0;
     return handed;
@@ -100,6 +100,6 @@ ArchiveEntryW* ListingCache::ClearHandingOut(const wchar_t* sourcePath) {
 
 void ListingCache::Clear() {
     auto guard = lock.lock();
-    for (CacheSlot& slot : slots) Empty(slot);
+    for (CacheSlot& slot : slots) MakeEmpty(slot);
     nextSlot = 0;
 }

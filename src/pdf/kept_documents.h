@@ -4,9 +4,11 @@
 // through the copy's delete-on-close handle, so the system deletes the copy
 // when the handle closes, also when the host exits without unloading the
 // module or crashes. A kept document is known by its file's identity read from
-// the source's own handle when it was opened, and found again by its path and
-// what the path tells of the file (FindKeptByPath): any write to the source,
-// or another file at the same path, opens the document afresh.
+// the source's own handle when it was opened, and found again by its full path
+// and what the path tells of the file (FindKeptByPath): any write to the
+// source, or another file put at the same path, opens the document afresh;
+// so does a drive or folder that now leads to another file, once the file is
+// next known by its handle (within kKnownByPathMs).
 //
 // Everything here runs under the document lock, except CloseKeptDocuments at
 // unload, when no request can be running.
