@@ -46,8 +46,11 @@ Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW**
 // Fast mode, a member by its position that is not cached: the header check
 // and the probe as for a new listing, then only that member's record
 // (BuildMemberRecord). The header of a kept document is read from its copy.
-// Nothing goes into the cache: a listing request builds or finds the whole
-// listing as it would have without this one.
+// Where the new listing would have gone into the cache, its member count goes
+// in its stead (InsertUnbuilt), so that the requests that follow find what
+// they would have found: a position past the last page a cached listing
+// without it. A listing request builds or finds the whole listing as it would
+// have without this one.
 Outcome RecordChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry) {
     unsigned char header[8];
     Outcome read = Outcome::kDone;
@@ -63,7 +66,19 @@ Outcome RecordChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW*
     }
     if (read != Outcome::kDone) return read;
     if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
-    return OutcomeOf(BuildMemberRecord(sourcePath, entry));
+    int pageCount = -1;
+    const int rc = BuildMemberRecord(sourcePath, entry, &pageCount);
+    if (pageCount >= 0) TheListingCache().InsertUnbuilt(sourcePath, pageCount);
+    return OutcomeOf(rc);
+}
+
+// A member at a position that a listing cached without its records has: its
+// record built now, as the cached listing would give it. A page that is not
+// there any more (the file changed since) cannot be delivered, as from the
+// cached listing its image could not.
+Outcome UnbuiltRecord(const wchar_t* sourcePath, ArchiveEntryW* entry) {
+    const int rc = BuildMemberRecord(sourcePath, entry);
+    return rc == kResultNotServed ? Outcome::kNotHandled : OutcomeOf(rc);
 }
 
 // Delivers from a listing made for this request, before it goes into the
@@ -94,6 +109,7 @@ Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWa
     if (!sourcePath) return Outcome::kReadError;
     CacheLookup cached = wanted.listingCopy ? TheListingCache().FindListing(sourcePath, wanted.listingCopy)
                                             : TheListingCache().FindEntry(sourcePath, wanted.entry);
+    if (cached == kCachedUnbuilt) return UnbuiltRecord(sourcePath, wanted.entry);
     if (cached != kNotCached) return FromCache(cached);
     if (wanted.oneRecordWillDo && !wanted.listingCopy && wanted.entry->filename[0] == L'\0' &&
         CurrentUserSettings().fast)

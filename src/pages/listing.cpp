@@ -106,14 +106,19 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
     return kResultSuccess;
 }
 
-int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry) {
+int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry, int* pageCount) {
+    if (pageCount) *pageCount = -1;
     DocumentWork work;
     int rc = work.Begin(sourcePath, kListing);
     if (rc != kResultSuccess) return rc;
+    if (pageCount) *pageCount = work.pageCount();
     const uint64_t position = static_cast<uint64_t>(entry->position);
     if (position >= static_cast<uint64_t>(work.pageCount())) return kResultNotServed;  // as from a new listing
     int64_t timestamp = 0;
-    if (!ReadListingTime(work, &timestamp)) return kResultReadError;
+    if (!ReadListingTime(work, &timestamp)) {
+        if (pageCount) *pageCount = -1;
+        return kResultReadError;
+    }
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(sourcePath, &stemLength);
     ArchiveEntryW record{};

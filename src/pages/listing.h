@@ -14,5 +14,6 @@ int BuildListing(const wchar_t* sourcePath, HLOCAL* listing);
 // The one record of the page at entry->position, the same bytes as the
 // listing's, copied over *entry: 0. -1 when the document has no such page (as
 // a new listing would not have it), or what BuildListing gives on failure;
-// *entry untouched then. Only that page is measured.
-int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry);
+// *entry untouched then. Only that page is measured. pageCount, when given,
+// receives the document's page count on 0 and -1, and -1 otherwise.
+int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry, int* pageCount = nullptr);

@@ -7,8 +7,10 @@
 // working folder at its end, which goes when it is empty.
 //
 // In fast mode the document is served from the kept documents when its source
-// is unchanged: first found by its path and what the path tells of the file,
-// with nothing opened, then by the identity read from the source's handle.
+// is unchanged: first found by its full path and what the path tells of the
+// file, with nothing opened (within two seconds of the file's last being known
+// by its handle, FindKeptByPath), then by the identity read from the source's
+// handle.
 // A document opened here is kept for the next request. A
 // source of 4 GiB or more, which the engine's read callback cannot address,
 // goes the ordinary way, decided before anything is copied.
