@@ -12,14 +12,16 @@ namespace testenv {
 namespace {
 
 // This program's own temporary folder, claimed as the module claims its
-// copies: CreateDirectoryW makes a name only one program can have (a name that
-// exists, whoever made it, is passed over), and the owner's mark in it is held
-// open, not to be deleted, for the program's whole life. Nothing here deletes
-// a folder it did not claim itself. At exit the program deletes what it can
-// and closes its mark; what Wine still holds then (the engine stays loaded
-// until the process is gone) stays behind with the mark, which nobody holds
-// any longer: the sign for the start of the next run that the folder's owner
-// has ended (tests/support/ctest_fixtures.sh).
+// copies. A process id alone is no name of its own: Wine hands freed ids out
+// again (and a new server the same ones from the start) while the folders of
+// ended programs are still there. CreateDirectoryW makes a name only one
+// program can have (a name that exists, whoever made it, is passed over), and
+// the owner's mark in it is held open, not to be deleted, for the program's
+// whole life. Nothing here deletes a folder it did not claim itself. At exit
+// the program deletes what it can and closes its mark; what Wine still holds
+// then (the engine stays loaded until the process is gone) stays behind with
+// the mark, which nobody holds any longer: the sign for the start of the next
+// run that the folder's owner has ended (tests/support/ctest_fixtures.sh).
 struct PrivateTempFolder {
     std::wstring path;
     std::wstring started;  // the temporary folder the program was started with
