@@ -182,7 +182,7 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
     const std::wstring fake = dir / L"fake.sph";
     ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
     const std::wstring alone = dir / kModuleFileName;
-    ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone));
+    ASSERT_TRUE(testenv::CopyModuleTo(alone));
     const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
     const std::wstring three = Fixture(L"three_pages.pdf");
     struct Case {
@@ -262,7 +262,7 @@ TEST_F(HostCli, AnEngineOfTheOtherArchitectureIsNamedAsSuch) {
     }
     for (const testenv::ScratchDir* folder : folders) {
         const std::wstring plugin = *folder / kModuleFileName;
-        ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), plugin));
+        ASSERT_TRUE(testenv::CopyModuleTo(plugin));
         for (bool narrow : {false, true}) {
             std::vector<std::wstring> args = {L"--plugin", plugin, L"list", Fixture(L"three_pages.pdf")};
             if (narrow) args.insert(args.begin(), L"--narrow");
