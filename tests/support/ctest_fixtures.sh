@@ -9,12 +9,13 @@ set -uo pipefail
 case "${1:-}" in
   -h|--help)
     cat <<'EOF'
-usage: tests/support/ctest_fixtures.sh BUILD wine-start|wine-stop|locale|mount|unmount
+usage: tests/support/ctest_fixtures.sh BUILD wine-start|wine-stop|clean-temp|locale|mount|unmount
 
 One set-up or clean-up step of a test run in the build folder BUILD, as CTest
 runs them: wine-start starts the Wine server of BUILD/wineprefix (making the
 prefix, and removing test folders that earlier runs left there), wine-stop
-ends it; locale makes the Japanese locale BUILD/locale/ja_JP.UTF-8; mount
+ends it; clean-temp removes only those test folders (never one whose program
+is still at work); locale makes the Japanese locale BUILD/locale/ja_JP.UTF-8; mount
 mounts the small file systems BUILD/full-disk, BUILD/read-only and
 BUILD/small-temp (as root only), unmount removes them.
   -h, --help   this text

@@ -5,6 +5,24 @@
 # is still at work: PROGRAM (private_folders_test) holds its folder, with its
 # module copy loaded, while the step runs beside the folders planted here.
 set -uo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/support/temp_cleanup_test.sh BUILD WINE_RUN PROGRAM
+
+Shows that the start of a test run (the clean-temp step of
+tests/support/ctest_fixtures.sh) removes the temporary folders of test
+programs that have ended and never the folder of one still at work: PROGRAM
+(private_folders_test, run under Wine by WINE_RUN) holds its folder while the
+step runs beside folders planted in the prefix's temporary folder under BUILD.
+Writes only a BUILD/temp-cleanup.* folder and the planted folders, and removes
+them at its end. The test temp_cleanup_test runs it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "temp_cleanup_test: unknown option $1 (see tests/support/temp_cleanup_test.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 3 ] || { echo "temp_cleanup_test: give BUILD WINE_RUN PROGRAM (see tests/support/temp_cleanup_test.sh --help)" >&2; exit 2; }
 build=$1
 wine_run=$2
 program=$3
