@@ -167,9 +167,11 @@ for arch in x64 x86; do
     done
     grep -q '^4 members' "$work/list.txt" || fail "$arch $host host: the listing does not count 4 members"
     grep -qF "$(win "$dir/$arch/$module")" <("${run[@]}" info) || fail "$arch $host host: info does not name the unpacked plug-in"
-    "${run[@]}" check "$(win "$sample")" >/dev/null || fail "$arch $host host: check failed"
+    "${run[@]}" check "$(win "$sample")" >"$work/check.txt" 2>&1 ||
+      fail "$arch $host host: check failed with status $?: $(cat "$work/check.txt")"
     pages="$work/pages-$arch-$host"
-    "${run[@]}" extract "$(win "$sample")" "$(win "$pages")" --pages 2 >/dev/null || fail "$arch $host host: extract failed"
+    "${run[@]}" extract "$(win "$sample")" "$(win "$pages")" --pages 2 >"$work/extract.txt" 2>&1 ||
+      fail "$arch $host host: extract failed with status $?: $(cat "$work/extract.txt")"
     [ "$(head -c 2 "$pages/sample001.bmp")" = BM ] || fail "$arch $host host: the extracted page is not a BMP image"
     [ "$(stat -c %s "$pages/sample001.bmp")" = 1454166 ] || fail "$arch $host host: the extracted page has the wrong size"
     unset -n run
