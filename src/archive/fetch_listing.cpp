@@ -1,22 +1,18 @@
 #include "archive/fetch_listing.h"
 
 #include "cache/listing_cache.h"
-#include "interface/result_codes.h"
 #include "pages/listing.h"
-#include "pdf/document_work.h"
 #include "pdf/probe.h"
-#include "settings/settings_snapshot.h"
 #include "win/handles.h"
 
 namespace {
 
 // Reads the 8 bytes at offset: kDone with header filled, kReadError when the
 // file cannot be opened, positioned or read, kNotHandled when fewer than 8
-// bytes stand there. With opened given, the file stays open there, as read.
-// Like every open of the user's file, this one shares reading, writing and
-// deletion: a program that has the file open for writing is not in its way.
-Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8],
-                   win::UniqueFile* opened = nullptr) {
+// bytes stand there. Like every open of the user's file, this one shares
+// reading, writing and deletion: a program that has the file open for writing
+// is not in its way.
+Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]) {
     win::UniqueFile file(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) return Outcome::kReadError;
@@ -25,22 +21,21 @@ Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&h
     if (reached == INVALID_SET_FILE_POINTER || reached != offset) return Outcome::kReadError;
     DWORD read = 0;
     if (!ReadFile(file.get(), header, sizeof header, &read, nullptr)) return Outcome::kReadError;
-    if (opened) *opened = static_cast<win::UniqueFile&&>(file);
     return read < sizeof header ? Outcome::kNotHandled : Outcome::kDone;
 }
 
 // A new listing of a file that is not cached: header at offset, probe, page
-// listing. kDone with *listing the caller's; else nothing built.
-Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing) {
+// listing, all on the request's one document. kDone with *listing the
+// caller's; else nothing built.
+Outcome BuildChecked(Request& request, uint32_t offset, win::UniqueLocal* listing) {
     unsigned char header[8];
-    Outcome read = ReadHeader(sourcePath, offset, header);
+    Outcome read = ReadHeader(request.sourcePath(), offset, header);
     if (read != Outcome::kDone) return read;
-    if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
+    if (ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken) return Outcome::kNotHandled;
     HLOCAL built = nullptr;
-    int rc = BuildListing(sourcePath, &built);
-    if (rc != kResultSuccess) return OutcomeOf(rc);
-    *listing = static_cast<ArchiveEntryW*>(built);
-    return Outcome::kDone;
+    Outcome listed = BuildListing(request.document(), &built);
+    listing->reset(built);
+    return listed;
 }
 
 // Fast mode, a member by its position that is not cached: the header check
@@ -48,22 +43,22 @@ Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW**
 // (BuildMemberRecord). The header of a kept document is read from its copy.
 // Nothing goes into the cache: a listing request builds or finds the whole
 // listing as it would have without this one.
-Outcome RecordChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry) {
+Outcome RecordChecked(Request& request, uint32_t offset, ArchiveEntryW* entry) {
     unsigned char header[8];
     Outcome read = Outcome::kDone;
-    switch (ReadKeptHeader(sourcePath, offset, header)) {
+    switch (request.document().ReadKeptHeader(offset, header)) {
     case KeptHeader::kRead:
         break;
     case KeptHeader::kShort:
         read = Outcome::kNotHandled;
         break;
     case KeptHeader::kNotKept:
-        read = ReadHeader(sourcePath, offset, header);
+        read = ReadHeader(request.sourcePath(), offset, header);
         break;
     }
     if (read != Outcome::kDone) return read;
-    if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
-    return OutcomeOf(BuildMemberRecord(sourcePath, entry));
+    if (ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken) return Outcome::kNotHandled;
+    return BuildMemberRecord(request.document(), entry);
 }
 
 // Delivers from a listing made for this request, before it goes into the
@@ -78,50 +73,60 @@ Outcome DeliverNew(const ArchiveEntryW* listing, const ListingWanted& wanted) {
 
 Outcome FromCache(CacheLookup lookup) {
     switch (lookup) {
-    case kCacheHit:
+    case CacheLookup::kHit:
         return Outcome::kDone;
-    case kCacheCopyFailed:
+    case CacheLookup::kCopyFailed:
         return Outcome::kOutOfMemory;
-    default:  // kCachedWithoutMember
-        return Outcome::kNotHandled;
+    case CacheLookup::kWithoutMember:
+    case CacheLookup::kNotCached:
+        break;
     }
+    return Outcome::kNotHandled;
+}
+
+// The listing passes to the cache once delivered.
+Outcome DeliverAndCache(const wchar_t* sourcePath, win::UniqueLocal listing, const ListingWanted& wanted) {
+    Outcome delivered = DeliverNew(listing.as<ArchiveEntryW>(), wanted);
+    TheListingCache().Insert(sourcePath, static_cast<ArchiveEntryW*>(listing.release()));
+    return delivered;
 }
 
 }  // namespace
 
 // A path the narrow entry points could not widen arrives as null: no file has that name.
-Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted) {
+Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wanted) {
+    const wchar_t* sourcePath = request.sourcePath();
     if (!sourcePath) return Outcome::kReadError;
     CacheLookup cached = wanted.listingCopy ? TheListingCache().FindListing(sourcePath, wanted.listingCopy)
                                             : TheListingCache().FindEntry(sourcePath, wanted.entry);
-    if (cached != kNotCached) return FromCache(cached);
+    if (cached != CacheLookup::kNotCached) return FromCache(cached);
     if (wanted.oneRecordWillDo && !wanted.listingCopy && wanted.entry->filename[0] == L'\0' &&
-        CurrentUserSettings().fast)
-        return RecordChecked(sourcePath, offset, wanted.entry);
+        request.settings().fast)
+        return RecordChecked(request, offset, wanted.entry);
 
-    ArchiveEntryW* listing = nullptr;
-    Outcome built = BuildChecked(sourcePath, offset, &listing);
+    win::UniqueLocal listing;
+    Outcome built = BuildChecked(request, offset, &listing);
     if (built != Outcome::kDone) return built;
-    Outcome delivered = DeliverNew(listing, wanted);
-    TheListingCache().Insert(sourcePath, listing);
-    return delivered;
+    return DeliverAndCache(sourcePath, static_cast<win::UniqueLocal&&>(listing), wanted);
 }
 
-bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
-    if (!sourcePath) return false;
-    UserSettings settings = CurrentUserSettings();
-    if (!settings.fast) return false;
+bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
+    const wchar_t* sourcePath = request.sourcePath();
+    if (!sourcePath || !request.settings().fast) return false;
     // The cache is emptied as for every new listing; the listing it held for
     // this path, most likely the same bytes as the memo, is a block the memo's
     // copy may be written into, which spares allocating and touching as much
     // memory again (a listing of 1,000 pages is 848 KB).
-    HLOCAL spare = TheListingCache().ClearHandingOut(sourcePath);
+    win::UniqueLocal spare(TheListingCache().ClearHandingOut(sourcePath));
     // What a new listing would look at first, the header at offset, is read
     // from the kept document's copy: the user's file is not opened. A header
     // that is not there or not a PDF's is left to the new listing.
-    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, offset, settings.scale(), spare));
+    DocumentWork& document = request.document();
+    unsigned char header[8];
+    if (document.ReadKeptHeader(offset, header) != KeptHeader::kRead || !HasPdfHeader(header)) return false;
+    document.SweepWhenDue();
+    win::UniqueLocal listing(document.ListingBuiltBefore(spare.release()));
     if (!listing) return false;
-    *outcome = DeliverNew(listing, wanted);
-    TheListingCache().Insert(sourcePath, listing);
+    *outcome = DeliverAndCache(sourcePath, static_cast<win::UniqueLocal&&>(listing), wanted);
     return true;
 }

@@ -3,13 +3,12 @@
 #include <shlwapi.h>
 
 #include "pages/render.h"
-#include "interface/result_codes.h"
 #include "win/handles.h"
 
-Outcome WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, const wchar_t* destFolder) {
+Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, const wchar_t* destFolder) {
     HLOCAL rendered = nullptr;
-    int rc = RenderPageImage(sourcePath, member.position, &rendered);
-    if (rc != kResultSuccess) return OutcomeOf(rc);
+    Outcome rc = RenderPageImage(document, member.position, &rendered);
+    if (rc != Outcome::kDone) return rc;
     win::UniqueLocal image(rendered);  // freed on every path below
 
     if (!destFolder) return Outcome::kWriteError;

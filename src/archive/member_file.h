@@ -1,12 +1,13 @@
 // Extraction into a folder: the member's image as a new file named by the member.
 #pragma once
-#include "archive/outcome.h"
 #include "interface/archive_entry.h"
+#include "pdf/document_work.h"
+#include "pdf/outcome.h"
 
-// Renders member's page of sourcePath and writes it as destFolder\<filename>,
+// Renders member's page of the request's document and writes it as destFolder\<filename>,
 // never replacing an existing file. kDone when the whole image is written;
 // the renderer's kNotHandled or kOutOfMemory with no file made; kWriteError
 // when the file cannot be created, written or closed without error (then no
 // file is left) or destFolder is null (a folder the host named in a form that
 // could not be converted).
-Outcome WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, const wchar_t* destFolder);
+Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, const wchar_t* destFolder);

@@ -44,16 +44,16 @@ const CacheSlot* ListingCache::Lookup(const wchar_t* sourcePath) const {
 CacheLookup ListingCache::FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy) {
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
-    if (!slot) return kNotCached;
+    if (!slot) return CacheLookup::kNotCached;
     *listingCopy = CopyListing(slot->listing);
-    return *listingCopy ? kCacheHit : kCacheCopyFailed;
+    return *listingCopy ? CacheLookup::kHit : CacheLookup::kCopyFailed;
 }
 
 CacheLookup ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry) {
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
-    if (!slot) return kNotCached;
-    return FindMember(slot->listing, entry) ? kCacheHit : kCachedWithoutMember;
+    if (!slot) return CacheLookup::kNotCached;
+    return FindMember(slot->listing, entry) ? CacheLookup::kHit : CacheLookup::kWithoutMember;
 }
 
 ArchiveEntryW* ListingCache::ClearHandingOut(const wchar_t* sourcePath) {

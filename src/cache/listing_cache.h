@@ -8,11 +8,11 @@
 
 // A lookup's answer. Its own type: "not cached" is no answer the host ever
 // sees, and is never taken for one.
-enum CacheLookup : int {
-    kCacheHit = 0,               // delivered: the copy made, or the member copied over the key
-    kNotCached = -1,             // no listing is cached under the path
-    kCachedWithoutMember = 2,    // the cached listing has no such member
-    kCacheCopyFailed = 4,        // no memory for the copy
+enum class CacheLookup {
+    kHit,            // delivered: the copy made, or the member copied over the key
+    kNotCached,      // no listing is cached under the path
+    kWithoutMember,  // the cached listing has no such member
+    kCopyFailed,     // no memory for the copy
 };
 
 struct CacheSlot {
@@ -32,11 +32,11 @@ public:
     // The listing passes to the cache. Paths are keys as SameName compares them.
     void Insert(const wchar_t* sourcePath, ArchiveEntryW* listing);
     // A copy of the whole listing cached under sourcePath, stored at *listingCopy
-    // (null when there is no memory for it): kCacheHit, kCacheCopyFailed, or
+    // (null when there is no memory for it): kHit, kCopyFailed, or
     // kNotCached with *listingCopy untouched.
     CacheLookup FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy);
     // The member that *entry names (member search), copied over *entry:
-    // kCacheHit; kCachedWithoutMember when the cached listing has no such
+    // kHit; kWithoutMember when the cached listing has no such
     // member, or kNotCached, both with *entry untouched.
     CacheLookup FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry);
     void Clear();

@@ -4,15 +4,19 @@
 #include <windows.h>
 
 #include "interface/archive_entry.h"
+#include "pdf/document_work.h"
+#include "pdf/outcome.h"
 
-
-// On 0 *listing holds a new Listing (fixed local memory, zero-filled; the caller
-// frees it with LocalFree). On 2, 4 or 6 *listing is null and nothing is left allocated.
-// In fast mode the listing is also kept with the kept document as its memo.
-int BuildListing(const wchar_t* sourcePath, HLOCAL* listing);
+// The listing of the request's document (its work started here, the prompt
+// allowed). On kDone *listing holds a new listing (fixed local memory,
+// zero-filled; the caller frees it with LocalFree). On kNotHandled,
+// kOutOfMemory or kReadError (no working copy, or its time not read) *listing
+// is null and nothing is left allocated. In fast mode the listing is also kept
+// with the kept document as its memo.
+Outcome BuildListing(DocumentWork& work, HLOCAL* listing);
 
 // The one record of the page at entry->position, the same bytes as the
-// listing's, copied over *entry: 0. -1 when the document has no such page (as
-// a new listing would not have it), or what BuildListing gives on failure;
-// *entry untouched then. Only that page is measured.
-int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry);
+// listing's, copied over *entry: kDone. kNotServed when the document has no
+// such page (as a new listing would not have it), or what BuildListing gives
+// on failure; *entry untouched then. Only that page is measured.
+Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry);

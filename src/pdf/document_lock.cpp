@@ -4,7 +4,10 @@ namespace {
 win::CriticalSection g_documentLock;
 }
 
-DocumentLockHold::DocumentLockHold() {
+DocumentLockHold::DocumentLockHold() { Take(); }
+
+void DocumentLockHold::Take() {
+    if (held_) return;
     EnterCriticalSection(g_documentLock.native());
     held_ = true;
 }

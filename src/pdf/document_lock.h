@@ -1,14 +1,19 @@
 // PDFium is not thread-safe and hosts call from several threads. All document
-// work (working copy, engine calls) runs under this one lock. It is never taken
-// while the listing cache's lock is held, nor the other way round, and it is
-// let go while the password prompt waits for the user.
+// work (working copy, engine calls) runs under this one lock, taken once by a
+// request and held to its end. It is never taken while the listing cache's
+// lock is held (the cache's lock may be taken under it, for a listing handed
+// to the cache), and it is let go while the password prompt waits for the user.
 #pragma once
 #include "win/handles.h"
 
-// The document lock, held by one routine for the life of this object.
+// The document lock, held by one routine for the life of this object (from
+// Take on, when made kLater).
 class DocumentLockHold {
 public:
+    enum Later { kLater };
     DocumentLockHold();
+    explicit DocumentLockHold(Later) {}
+    void Take();  // takes the lock unless it is held here already
     ~DocumentLockHold();
     DocumentLockHold(const DocumentLockHold&) = delete;
     DocumentLockHold& operator=(const DocumentLockHold&) = delete;

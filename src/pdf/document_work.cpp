@@ -1,69 +1,95 @@
 #include "pdf/document_work.h"
 
-#include "interface/result_codes.h"
 #include "pdf/copy_access.h"
 #include "pdf/form_fill.h"
 #include "pdf/native_file.h"
 #include "pdf/open_document.h"
-#include "pdf/probe.h"
 #include "pdf/process_memory.h"
-#include "settings/settings_snapshot.h"
 
-int DocumentWork::Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind) {
-    UserSettings settings = CurrentUserSettings();
-    fast_ = settings.fast;
-    settings_ = settings;
-    if (!fast_) CloseKeptDocuments();
-    if (fast_) {
+Started DocumentWork::Start(PromptUse use) {
+    const PasswordPrompt* prompt = use == PromptUse::kAllowed ? prompt_ : nullptr;
+    if (!started_) {
+        started_ = true;
+        result_ = Begin(prompt);
+    } else if (result_ == Started::kNotOpened && openError_ == FPDF_ERR_PASSWORD && !prompted_ && prompt &&
+               copy_.made()) {
+        result_ = OpenCopy(prompt);
+    }
+    return result_;
+}
+
+bool DocumentWork::LookByPath() {
+    if (!stateRead_) {
+        stateRead_ = true;
+        stateKnown_ = ReadStateByPath(sourcePath_, &state_);
+    }
+    kept_ = stateKnown_ ? FindKeptByPath(sourcePath_, state_) : nullptr;
+    return kept_ != nullptr;
+}
+
+Started DocumentWork::Begin(const PasswordPrompt* prompt) {
+    lock_.Take();
+    if (!fast()) CloseKeptDocuments();
+    if (fast()) {
+        // May close the document ReadKeptHeader found: it is looked for again.
         CloseKeptWhileMemoryShort();
         committedBefore_ = CommittedBytes();
         // A kept document's page: known by what its file's path tells, with
         // no file-system object opened.
-        FileIdentity state;
-        if (ReadStateByPath(sourcePath, &state) && (kept_ = FindKeptByPath(sourcePath, state))) {
+        if (LookByPath()) {
             SweepLeftovers(IsKeptCopy, Sweep::kWhenDue);
             pageCount_ = KeptPageCount(kept_);
-            return kResultSuccess;
+            return Started::kOpen;
         }
     }
 
     SourceFile source;
-    const bool opened = source.Open(sourcePath);
+    const bool opened = source.Open(sourcePath_);
     // Only fast mode needs to know the file again at the next request, and it
     // may be kept under another spelling of its path.
-    const bool keep = fast_ && opened && FitsFileAccess(source.identity().size);
+    const bool keep = fast() && opened && FitsFileAccess(source.identity().size);
     const bool known = keep && source.ReadIdentity();
-    if (known) kept_ = FindKeptDocument(sourcePath, source.identity());
+    if (known) kept_ = FindKeptDocument(sourcePath_, source.identity());
     SweepLeftovers(IsKeptCopy, known && !kept_ ? Sweep::kBeforeNewCopy : Sweep::kWhenDue);
-    if (!opened) return kind.noCopyResult;
+    if (!opened) return Started::kNoCopy;
     if (kept_) {
         pageCount_ = KeptPageCount(kept_);
-        return kResultSuccess;
+        return Started::kOpen;
     }
-    if (keep) return known ? BeginKept(sourcePath, source, kind) : kind.noCopyResult;
+    if (keep) return known ? BeginKept(source, prompt) : Started::kNoCopy;
 
-    if (!copy_.Make(source, EngineReads::kByPath)) return kind.noCopyResult;
+    if (!copy_.Make(source, EngineReads::kByPath)) return Started::kNoCopy;
     source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
-    document_.reset(OpenDocument(copy_.path(), kind.promptAllowed, &lock_, sourcePath));
-    return Opened();
+    return OpenCopy(prompt);
 }
 
-int DocumentWork::BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind) {
+Started DocumentWork::BeginKept(SourceFile& source, const PasswordPrompt* prompt) {
     MakeRoomForDocument();
     GiveMemoryWayTo(source.identity().size);
-    if (!copy_.Make(source, EngineReads::kThroughHandle)) return kind.noCopyResult;
+    if (!copy_.Make(source, EngineReads::kThroughHandle)) return Started::kNoCopy;
     source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
+    toKeep_ = true;
+    identity_ = source.identity();
+    return OpenCopy(prompt);
+}
+
+Started DocumentWork::OpenCopy(const PasswordPrompt* prompt) {
+    prompted_ = prompt != nullptr;
+    if (!toKeep_) {
+        document_.reset(OpenDocument(copy_.path(), prompt, &lock_, sourcePath_));
+        return Opened();
+    }
     FPDF_FILEACCESS access = CopyFileAccess(copy_);
-    document_.reset(OpenDocumentFrom(&access, kind.promptAllowed, &lock_, sourcePath));
-    int rc = Opened();
-    if (rc != kResultSuccess) return rc;
+    document_.reset(OpenDocumentFrom(&access, prompt, &lock_, sourcePath_));
+    Started opened = Opened();
+    if (opened != Started::kOpen) return opened;
     // Too large to keep: read the same way, and closed at the end of this work.
-    if (!MakeRoomToKeep(copy_)) return kResultSuccess;
-    kept_ = KeepDocument(sourcePath, source.identity(), static_cast<WorkingCopy&&>(copy_),
+    if (!MakeRoomToKeep(copy_)) return Started::kOpen;
+    kept_ = KeepDocument(sourcePath_, identity_, static_cast<WorkingCopy&&>(copy_),
                          static_cast<ScopedDocument&&>(document_), pageCount_);
-    return kResultSuccess;
+    return Started::kOpen;
 }
 
 DocumentWork::~DocumentWork() {
@@ -73,16 +99,27 @@ DocumentWork::~DocumentWork() {
     KeepWithinMemory(kept_);
 }
 
-int DocumentWork::Opened() {
+Started DocumentWork::Opened() {
     if (!document_) {
         // Nothing may come between the failed load and this read.
         openError_ = FPDF_GetLastError();
-        return kResultNotHandled;
+        return Started::kNotOpened;
     }
     pageCount_ = FPDF_GetPageCount(document_.get());
-    if (pageCount_ < 1) return kResultNotHandled;
-    return kResultSuccess;
+    if (pageCount_ < 1) return Started::kNoPages;
+    return Started::kOpen;
 }
+
+KeptHeader DocumentWork::ReadKeptHeader(uint32_t offset, unsigned char (&header)[8]) {
+    if (!fast() || !sourcePath_) return KeptHeader::kNotKept;
+    lock_.Take();
+    if (!LookByPath()) return KeptHeader::kNotKept;
+    DWORD got = 0;
+    if (!ReadAt(KeptCopy(kept_).handle(), header, sizeof header, offset, &got)) return KeptHeader::kNotKept;
+    return got < sizeof header ? KeptHeader::kShort : KeptHeader::kRead;
+}
+
+void DocumentWork::SweepWhenDue() const { SweepLeftovers(IsKeptCopy, Sweep::kWhenDue); }
 
 CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     const WorkingCopy& copy = kept_ ? KeptCopy(kept_) : copy_;
@@ -90,12 +127,13 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     return GetFileTime(copy.handle(), nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
 }
 
-HLOCAL DocumentWork::ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const {
-    return kept_ ? CopyKeptListing(kept_, sourcePath, scale) : nullptr;
+HLOCAL DocumentWork::ListingBuiltBefore(HLOCAL spare) const {
+    win::UniqueLocal given(spare);
+    return kept_ ? CopyKeptListing(kept_, sourcePath_, settings_.scale(), given.release()) : nullptr;
 }
 
-void DocumentWork::RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
-    if (kept_) KeepListing(kept_, sourcePath, scale, listing);
+void DocumentWork::RememberListing(HLOCAL listing) {
+    if (kept_) KeepListing(kept_, sourcePath_, settings_.scale(), listing);
 }
 
 FPDF_FORMHANDLE DocumentWork::FormFill() {
@@ -106,45 +144,3 @@ FPDF_FORMHANDLE DocumentWork::FormFill() {
     }
     return form_.get();
 }
-
-namespace {
-
-// Under the document lock: the kept document of exactly sourcePath, its file
-// unchanged by what the path tells, and its header at offset from its copy.
-const KeptDocument* FindKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8],
-                                   KeptHeader* found) {
-    *found = KeptHeader::kNotKept;
-    FileIdentity state;
-    if (!sourcePath || !ReadStateByPath(sourcePath, &state)) return nullptr;
-    const KeptDocument* kept = FindKeptByPath(sourcePath, state);
-    if (!kept) return nullptr;
-    DWORD got = 0;
-    if (!ReadAt(KeptCopy(kept).handle(), header, sizeof header, offset, &got)) return nullptr;
-    *found = got < sizeof header ? KeptHeader::kShort : KeptHeader::kRead;
-    return kept;
-}
-
-}  // namespace
-
-KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]) {
-    DocumentLockHold lock;
-    KeptHeader found;
-    FindKeptHeader(sourcePath, offset, header, &found);
-    return found;
-}
-
-HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, const PageScale& scale, HLOCAL spare) {
-    win::UniqueLocal given(spare);
-    DocumentLockHold lock;
-    unsigned char header[8];
-    KeptHeader found;
-    const KeptDocument* kept = FindKeptHeader(sourcePath, offset, header, &found);
-    // Not kept, or a header the new listing's work judges: that work sweeps.
-    if (found != KeptHeader::kRead || !HasPdfHeader(header)) return nullptr;
-    SweepLeftovers(IsKeptCopy, Sweep::kWhenDue);
-    return CopyKeptListing(kept, sourcePath, scale, given.release());
-}
-
-PageScale DocumentWork::Scale() const { return settings_.scale(); }
-
-bool DocumentWork::Annotations() const { return settings_.annots; }

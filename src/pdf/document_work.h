@@ -1,17 +1,20 @@
-// The start that every piece of document work shares: take the document lock,
-// open the source once by handle, make a working copy from that handle, open
-// it, count its pages; the copies that processes now gone left behind are
-// swept before a new kept copy, otherwise when due (SweepLeftovers).
-// The probe, the listing and the renderer differ only in whether the prompt
-// may be shown and in the result a failed copy gives. Each tries to remove the
-// working folder at its end, which goes when it is empty.
+// The one piece of document work of a request, which the probe, the listing,
+// the record and the renderer share: take the document lock, open the source
+// once by handle, make a working copy from that handle, open it, count its
+// pages; the copies that processes now gone left behind are swept before a
+// new kept copy, otherwise when due (SweepLeftovers). Started by the first
+// step that needs the document, and then the same for every step after: one
+// copy and one engine load per request. At its end the working folder is
+// tried for removal, which goes when it is empty.
 //
 // In fast mode the document is served from the kept documents when its source
-// is unchanged: first found by its path and what the path tells of the file,
-// with nothing opened, then by the identity read from the source's handle.
-// A document opened here is kept for the next request. A
-// source of 4 GiB or more, which the engine's read callback cannot address,
-// goes the ordinary way, decided before anything is copied.
+// is unchanged. There is one lookup, here: first by the path and what the
+// path tells of the file, with nothing opened (KeptByPath), then by the
+// identity read from the source's handle. A document opened here is kept for
+// the next request. A source of 4 GiB or more, which the engine's read
+// callback cannot address, goes the ordinary way, decided before anything is
+// copied. The listing memo of a kept document is reached only through this
+// work (ListingBuiltBefore).
 #pragma once
 #include <cstdint>
 
@@ -23,12 +26,24 @@
 #include "settings/settings.h"
 #include "win/handles.h"
 
-struct DocumentWorkKind {
-    bool promptAllowed;
-    int noCopyResult;  // what Begin gives when no working copy can be made
+// How the start of the work came out. Each step that shares the work tells
+// it in its own terms (a listing gives a read error for kNoCopy, the probe
+// lets the header decide).
+enum class Started {
+    kOpen,       // the document is open and has at least one page
+    kNoCopy,     // the source could not be opened, known or copied
+    kNotOpened,  // the engine does not open the copy: openError() tells why
+    kNoPages,    // opened, with no pages
 };
 
+// Whether a step may have the user asked for a password.
+enum class PromptUse { kNever, kAllowed };
+
 enum class CopyTime { kUnopenable, kUnreadable, kRead };
+
+// Fast mode: the 8 bytes at an offset of the kept document found by its path,
+// read from its copy, which holds the same bytes. kShort: fewer than 8 stand there.
+enum class KeptHeader { kNotKept, kShort, kRead };
 
 // Declared in acquisition order, so the end of its life closes down the other
 // way round on every path: document closed, copy deleted and the working
@@ -38,35 +53,49 @@ enum class CopyTime { kUnopenable, kUnreadable, kRead };
 // after it.
 class DocumentWork {
 public:
-    DocumentWork() = default;
+    // sourcePath (may be null: names no file), settings and prompt stay the
+    // caller's and must outlive the work. Nothing is taken or opened yet.
+    DocumentWork(const wchar_t* sourcePath, const UserSettings& settings, const PasswordPrompt* prompt)
+        : sourcePath_(sourcePath), settings_(settings), prompt_(prompt) {}
     // Fast mode: what the work left the engine holding is counted to the kept
     // document, and the kept documents are brought within their memory.
     ~DocumentWork();
     DocumentWork(const DocumentWork&) = delete;
     DocumentWork& operator=(const DocumentWork&) = delete;
 
-    // 0: the document is open and has at least one page. Otherwise
-    // kind.noCopyResult when no working copy could be made, or 2 when the copy
-    // cannot be opened (openError() then tells the engine's reason) or the
-    // document has no pages.
-    int Begin(const wchar_t* sourcePath, const DocumentWorkKind& kind);
+    // The first call starts the work (lock, source, copy, opening) and every
+    // later call gives its answer again; but when it stopped at a password
+    // with nobody asked and this call allows the prompt, the copy is opened
+    // once more, with the prompt.
+    Started Start(PromptUse use);
 
+    // Fast mode, under the document lock, with no file-system object opened:
+    // the kept document kept from exactly the source path whose file's path
+    // tells the size and times it was kept with; kNotKept in the ordinary mode.
+    KeptHeader ReadKeptHeader(uint32_t offset, unsigned char (&header)[8]);
+    // After ReadKeptHeader found the document: the working folder swept when due.
+    void SweepWhenDue() const;
+
+    const wchar_t* sourcePath() const { return sourcePath_; }
     FPDF_DOCUMENT document() const { return kept_ ? KeptEngineDocument(kept_) : document_.get(); }
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
-    bool fast() const { return fast_; }
-    // The scale settings (dpi, width, height) and the annots setting for
-    // this piece of work, as they were read together with the mode.
-    PageScale Scale() const;
-    bool Annotations() const;
+    bool fast() const { return settings_.fast; }
+    // The scale settings (dpi, width, height) and the annots setting of the request.
+    PageScale Scale() const { return settings_.scale(); }
+    bool Annotations() const { return settings_.annots; }
     // The document's form-fill environment, made at the first call (kept
     // with a kept document); null when the engine makes none.
     FPDF_FORMHANDLE FormFill();
-    // Fast mode, the document kept: the listing built from it before for
-    // this source path at this scale (a new block the caller owns), else null.
-    HLOCAL ListingBuiltBefore(const wchar_t* sourcePath, const PageScale& scale) const;
-    // Fast mode, the document kept: a copy of listing is kept with it.
-    void RememberListing(const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
+    // Fast mode, the document kept: the listing built from it before from
+    // exactly the source path at the request's scale, the same bytes as a
+    // listing built now (a new block the caller owns), else null. spare, when
+    // not null, is a block of fixed local memory the caller gives up: the copy
+    // is made in it when it has the memo's size, else it is freed.
+    HLOCAL ListingBuiltBefore(HLOCAL spare = nullptr) const;
+    // Fast mode, the document kept: a copy of listing (built now at the
+    // request's scale) is kept with it as its memo.
+    void RememberListing(HLOCAL listing);
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
     // A block of this many bytes made by this work goes to the caller: it is
@@ -74,37 +103,31 @@ public:
     void HandOut(SIZE_T bytes) { handedOut_ += bytes; }
 
 private:
-    int BeginKept(const wchar_t* sourcePath, SourceFile& source, const DocumentWorkKind& kind);
-    int Opened();
+    Started Begin(const PasswordPrompt* prompt);
+    Started BeginKept(SourceFile& source, const PasswordPrompt* prompt);
+    Started OpenCopy(const PasswordPrompt* prompt);
+    Started Opened();
+    bool LookByPath();
 
-    DocumentLockHold lock_;
+    DocumentLockHold lock_{DocumentLockHold::kLater};
     WorkingCopy copy_;
     ScopedDocument document_;
     ScopedFormFill form_;  // of document_, made when asked for
     bool formTried_ = false;
     KeptDocument* kept_ = nullptr;  // fast mode: the document is one of the kept ones
+    const wchar_t* sourcePath_;
+    const UserSettings& settings_;
+    const PasswordPrompt* prompt_;
+    bool started_ = false;
+    Started result_ = Started::kNoCopy;
+    bool prompted_ = false;          // the opening had the prompt to ask
+    bool toKeep_ = false;            // fast mode: the copy is read through its handle, to be kept
+    FileIdentity identity_;          // of the source, when toKeep_
+    bool stateRead_ = false;         // fast mode: what the path tells, read once
+    bool stateKnown_ = false;
+    FileIdentity state_;
     int pageCount_ = 0;
     unsigned long openError_ = 0;
-    bool fast_ = false;
-    UserSettings settings_;
     ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
     ULONGLONG handedOut_ = 0;
 };
-
-// Fast mode, for requests a kept document answers without the user's file
-// being opened. Under the document lock, the kept document kept from exactly
-// sourcePath whose file's path tells the size and times it was kept with
-// (FindKeptByPath): its 8 bytes at offset, read from its copy, which holds the
-// same bytes.
-enum class KeptHeader { kNotKept, kShort, kRead };  // kShort: fewer than 8 bytes stand there
-KeptHeader ReadKeptHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]);
-
-// Fast mode: the listing memo of that kept document, when its header at
-// offset begins a PDF and the memo was built from exactly sourcePath at scale
-// (CopyKeptListing): a new block the caller owns, the same bytes as a listing
-// built now. Null when there is no such document or memo (then the document
-// would be opened anew, with all that may come of it, the password prompt
-// included). Sweeps the working folder when due (SweepLeftovers). spare, when
-// not null, is a block of fixed local memory the caller gives up: the copy is
-// made in it when it has the memo's size, else it is freed.
-HLOCAL KeptListing(const wchar_t* sourcePath, uint32_t offset, const PageScale& scale, HLOCAL spare = nullptr);

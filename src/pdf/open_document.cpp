@@ -7,7 +7,6 @@
 
 #include "pdf/engine.h"
 #include "pdf/engine_text.h"
-#include "settings/prompt.h"
 #include "settings/settings.h"
 
 namespace {
@@ -46,7 +45,7 @@ FPDF_DOCUMENT Opened(FPDF_DOCUMENT document, const Password& password) {
     return document;
 }
 
-FPDF_DOCUMENT Open(const EngineSource& source, bool promptAllowed, DocumentLockHold* lock) {
+FPDF_DOCUMENT Open(const EngineSource& source, const PasswordPrompt* prompt, DocumentLockHold* lock) {
     StartEngine();
     if (FPDF_DOCUMENT document = Load(source, nullptr)) return document;
     if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
@@ -55,7 +54,7 @@ FPDF_DOCUMENT Open(const EngineSource& source, bool promptAllowed, DocumentLockH
     // document, each unprotected only when its turn comes. The engine keeps
     // its error in the thread's last error, where the probe looks for it after
     // a failed opening: only a load or the reading of its error may follow a load.
-    unsigned seenPrompts = ConfirmedPrompts();
+    unsigned seenPrompts = prompt ? prompt->confirmedSoFar() : 0;
     Password remembered;
     ReadRememberedPassword(remembered);
     KeptPasswords kept;
@@ -72,7 +71,7 @@ FPDF_DOCUMENT Open(const EngineSource& source, bool promptAllowed, DocumentLockH
         if (FPDF_GetLastError() != FPDF_ERR_PASSWORD) return nullptr;
         lastWasLoad = true;
     }
-    if (!promptAllowed) {
+    if (!prompt) {
         // Passwords passed over after the last load: that load is made again,
         // so that its error is the last one once more.
         if (!lastWasLoad) {
@@ -91,7 +90,7 @@ FPDF_DOCUMENT Open(const EngineSource& source, bool promptAllowed, DocumentLockH
         PromptAnswer answer;
         {
             DocumentLockHold::Pause pause(lock);
-            answer = AskForPasswordSince(typed, source.documentName, &seenPrompts);
+            answer = prompt->ask(typed, source.documentName, &seenPrompts);
         }
         if (answer == PromptAnswer::kCancelled) return nullptr;
         if (FPDF_DOCUMENT document = LoadWithPassword(source, typed.text)) return Opened(document, typed);
@@ -101,15 +100,15 @@ FPDF_DOCUMENT Open(const EngineSource& source, bool promptAllowed, DocumentLockH
 
 }  // namespace
 
-FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, bool promptAllowed, DocumentLockHold* lock,
+FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, const PasswordPrompt* prompt, DocumentLockHold* lock,
                            const wchar_t* documentName) {
     if (!copyPath) return nullptr;
     char path[kEnginePathCapacity];
     if (!EnginePath(copyPath, path)) return nullptr;
-    return Open({path, nullptr, documentName}, promptAllowed, lock);
+    return Open({path, nullptr, documentName}, prompt, lock);
 }
 
-FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, bool promptAllowed, DocumentLockHold* lock,
+FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, const PasswordPrompt* prompt, DocumentLockHold* lock,
                                const wchar_t* documentName) {
-    return Open({nullptr, access, documentName}, promptAllowed, lock);
+    return Open({nullptr, access, documentName}, prompt, lock);
 }

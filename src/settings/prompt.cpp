@@ -193,11 +193,6 @@ INT_PTR CALLBACK PromptDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-bool AskForPassword(Password& typed, const wchar_t* documentName) {
-    unsigned seen = ConfirmedPrompts();
-    return AskForPasswordSince(typed, documentName, &seen) == PromptAnswer::kConfirmed;
-}
-
 unsigned ConfirmedPrompts() {
     auto guard = g_promptLock.lock();
     return g_confirmedPrompts;
@@ -219,4 +214,9 @@ PromptAnswer AskForPasswordSince(Password& typed, const wchar_t* documentName, u
     *seen = ++g_confirmedPrompts;
     lstrcpynW(g_lastConfirmed.text, typed.text, kPasswordCapacity);
     return PromptAnswer::kConfirmed;
+}
+
+const PasswordPrompt& UserPrompt() {
+    static constexpr PasswordPrompt kPrompt = {ConfirmedPrompts, AskForPasswordSince};
+    return kPrompt;
 }

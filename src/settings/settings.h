@@ -23,6 +23,18 @@ struct Password {
     ~Password() { SecureZeroMemory(text, sizeof text); }
 };
 
+// The password prompt as the opening of a document sees it: a callback the
+// request hands down, so that the engine side shows no dialog itself.
+enum class PromptAnswer { kCancelled, kConfirmed, kConfirmedMeanwhile };
+struct PasswordPrompt {
+    // How many prompts have been confirmed so far; noted before the passwords
+    // the module has are tried, so that one confirmed meanwhile is tried too.
+    unsigned (*confirmedSoFar)();
+    // Asks the user for the password of documentName, unless a prompt was
+    // confirmed since *seen (then typed receives what it confirmed).
+    PromptAnswer (*ask)(Password& typed, const wchar_t* documentName, unsigned* seen);
+};
+
 // Writes the settings path into path (MAX_PATH wide chars); false if it cannot be formed.
 bool SettingsFilePath(wchar_t* path);
 unsigned ReadDpi();

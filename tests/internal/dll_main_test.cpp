@@ -14,9 +14,9 @@ namespace {
 
 bool Cached(const wchar_t* path) {
     HLOCAL copy = nullptr;
-    int rc = TheListingCache().FindListing(path, &copy);
+    CacheLookup rc = TheListingCache().FindListing(path, &copy);
     LocalFree(copy);
-    return rc == kResultSuccess;
+    return rc == CacheLookup::kHit;
 }
 
 void CacheOneListing(const wchar_t* path) {

@@ -27,9 +27,9 @@ std::wstring PathNo(int i) { return L"C:\\docs\\file" + std::to_wstring(i) + L".
 
 bool Cached(ListingCache& cache, const std::wstring& path) {
     HLOCAL copy = nullptr;
-    int rc = cache.FindListing(path.c_str(), &copy);
+    CacheLookup rc = cache.FindListing(path.c_str(), &copy);
     if (copy) LocalFree(copy);
-    return rc == 0;
+    return rc == CacheLookup::kHit;
 }
 
 ArchiveEntryW ByPosition(uint64_t position) {
@@ -49,7 +49,7 @@ TEST(ListingCache, EmptyCacheFindsNothing) {
     ListingCache cache;
     EXPECT_FALSE(Cached(cache, PathNo(0)));
     ArchiveEntryW key = ByPosition(0);
-    EXPECT_EQ(cache.FindEntry(PathNo(0).c_str(), &key), -1);
+    EXPECT_EQ(cache.FindEntry(PathNo(0).c_str(), &key), CacheLookup::kNotCached);
     EXPECT_FALSE(Cached(cache, L""));
 }
 
@@ -132,8 +132,8 @@ TEST(ListingCache, WholeListingCopyIsAByteCopyWithTheTerminator) {
     cache.Insert(L"C:\\a.pdf", listing);
 
     HLOCAL first = nullptr, second = nullptr;
-    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &first), 0);
-    ASSERT_EQ(cache.FindListing(L"C:\\A.PDF", &second), 0);
+    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &first), CacheLookup::kHit);
+    ASSERT_EQ(cache.FindListing(L"C:\\A.PDF", &second), CacheLookup::kHit);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, static_cast<HLOCAL>(listing)) << "the cache handed out its own block";
     EXPECT_NE(first, second);
@@ -145,7 +145,7 @@ TEST(ListingCache, WholeListingCopyIsAByteCopyWithTheTerminator) {
     EXPECT_EQ(std::string(static_cast<const char*>(second), LocalSize(second)), bytes);
     LocalFree(second);
     HLOCAL third = nullptr;
-    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &third), 0);
+    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &third), CacheLookup::kHit);
     EXPECT_EQ(std::string(static_cast<const char*>(third), LocalSize(third)), bytes);
     LocalFree(third);
 }
@@ -155,14 +155,14 @@ TEST(ListingCache, MemberLookupByNameOrPosition) {
     cache.Insert(L"C:\\five.pdf", MakeListing(5));
 
     ArchiveEntryW key = ByPosition(3);
-    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), CacheLookup::kHit);
     EXPECT_EQ(key.position, 3u);
     EXPECT_STREQ(key.filename, L"Report003.bmp");
     EXPECT_STREQ(key.method, "pdf");
     EXPECT_EQ(key.filesize, 1003u);
 
     key = ByName(L"REPORT001.BMP");
-    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), CacheLookup::kHit);
     EXPECT_EQ(key.position, 1u);
     EXPECT_STREQ(key.filename, L"Report001.bmp") << "the member's own spelling";
 
@@ -170,7 +170,7 @@ TEST(ListingCache, MemberLookupByNameOrPosition) {
     for (ArchiveEntryW missing : {ByName(L"Report005.bmp"), ByName(L"Report00.bmp"), ByPosition(5),
                                   ByPosition(~0ull)}) {
         ArchiveEntryW before = missing;
-        EXPECT_EQ(cache.FindEntry(L"C:\\five.pdf", &missing), 2);
+        EXPECT_EQ(cache.FindEntry(L"C:\\five.pdf", &missing), CacheLookup::kWithoutMember);
         EXPECT_EQ(memcmp(&before, &missing, sizeof missing), 0);
     }
 }
@@ -179,7 +179,7 @@ TEST(ListingCache, ListingWithoutMembersFindsNoMember) {
     ListingCache cache;
     cache.Insert(L"C:\\none.pdf", MakeListing(0));
     ArchiveEntryW key = ByPosition(0);
-    EXPECT_EQ(cache.FindEntry(L"C:\\none.pdf", &key), 2);
+    EXPECT_EQ(cache.FindEntry(L"C:\\none.pdf", &key), CacheLookup::kWithoutMember);
 }
 
 TEST(ListingCache, NewerListingOfTheSamePathIsFoundFirst) {
@@ -188,7 +188,7 @@ TEST(ListingCache, NewerListingOfTheSamePathIsFoundFirst) {
     cache.Insert(L"C:\\other.pdf", MakeListing(1, 2));
     cache.Insert(L"C:\\same.pdf", MakeListing(1, 3));
     ArchiveEntryW key = ByPosition(0);
-    ASSERT_EQ(cache.FindEntry(L"C:\\same.pdf", &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\same.pdf", &key), CacheLookup::kHit);
     EXPECT_EQ(key.filesize, 1300u);
 }
 

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(opened.Open(source.c_str()));
         ASSERT_TRUE(out.copy.Make(opened, EngineReads::kByPath));
         PromptDriver driver(std::move(script));
-        out.document.reset(OpenDocument(out.copy.path(), promptAllowed));
+        out.document.reset(OpenDocument(out.copy.path(), promptAllowed ? &UserPrompt() : nullptr));
         if (!out.document) out.error = FPDF_GetLastError();
         EXPECT_EQ(driver.prompts(), promptsExpected);
         EXPECT_TRUE(driver.typedAll());

@@ -36,7 +36,7 @@ protected:
     int List(const std::wstring& source, win::UniqueLocal& listing) {
         PromptDriver driver({});
         HLOCAL out = nullptr;
-        int rc = BuildListing(source.c_str(), &out);
+        int rc = pagetest::List(source.c_str(), &out);
         listing.reset(out);
         return rc;
     }
@@ -165,7 +165,7 @@ TEST_F(PageListingTest, FailuresHandOutNothingAndLeaveNoCopy) {
         int prompts;
         {
             PromptDriver driver({});
-            rc = BuildListing(c.source.c_str(), &listing);
+            rc = pagetest::List(c.source.c_str(), &listing);
             prompts = driver.prompts();
         }
         EXPECT_EQ(rc, c.expected);
@@ -178,7 +178,7 @@ TEST_F(PageListingTest, FailuresHandOutNothingAndLeaveNoCopy) {
 TEST_F(PageListingTest, PasswordTypedIntoThePromptOpensTheDocument) {
     PromptDriver driver({{Answer::Enter, "secret"}});
     HLOCAL out = nullptr;
-    ASSERT_EQ(BuildListing(testenv::Fixture(L"protected_aes256.pdf").c_str(), &out), 0);
+    ASSERT_EQ(pagetest::List(testenv::Fixture(L"protected_aes256.pdf").c_str(), &out), 0);
     win::UniqueLocal listing(out);
     EXPECT_EQ(driver.prompts(), 1);
     EXPECT_EQ(CountMembers(listing.as<ArchiveEntryW>()), 3u);

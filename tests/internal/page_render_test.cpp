@@ -50,7 +50,7 @@ protected:
     int Render(const std::wstring& source, uint64_t index, win::UniqueLocal& image) {
         PromptDriver driver({});
         HLOCAL out = nullptr;
-        int rc = RenderPageImage(source.c_str(), index, &out);
+        int rc = pagetest::Render(source.c_str(), index, &out);
         image.reset(out);
         return rc;
     }
@@ -228,7 +228,7 @@ TEST_F(PageRenderTest, ListedSizeIsTheImageLengthForEveryPageOfEveryFixture) {
             int rc;
             {
                 PromptDriver driver({});
-                rc = BuildListing(source.c_str(), &out);
+                rc = pagetest::List(source.c_str(), &out);
             }
             if (rc != 0) continue;
             win::UniqueLocal listing(out);
@@ -432,7 +432,7 @@ TEST_F(PageRenderTest, FittedToAHeightEveryImageIsThatHighAndAsListed) {
             int rc;
             {
                 PromptDriver driver({});
-                rc = BuildListing(source.c_str(), &out);
+                rc = pagetest::List(source.c_str(), &out);
             }
             if (rc != 0) continue;
             win::UniqueLocal listing(out);
@@ -473,7 +473,7 @@ TEST_F(PageRenderTest, PagesOfEveryShapeFitTheBox) {
             SCOPED_TRACE(testing::Message() << c.lines << " fast " << fast);
             WriteUserSettings(settings_, std::string(c.lines) + "fast=" + fast + "\r\n");
             HLOCAL out = nullptr;
-            ASSERT_EQ(BuildListing(testenv::Fixture(L"pages_shapes.pdf").c_str(), &out), 0);
+            ASSERT_EQ(pagetest::List(testenv::Fixture(L"pages_shapes.pdf").c_str(), &out), 0);
             win::UniqueLocal listing(out);
             for (int i = 0; i < 6; ++i) {
                 SCOPED_TRACE(i);
@@ -493,7 +493,7 @@ TEST_F(PageRenderTest, PagesOfEveryShapeFitTheBox) {
 
 TEST_F(PageRenderTest, DpiChangedAfterListingIsFollowedAndBfSizeTellsTheLength) {
     HLOCAL out = nullptr;
-    ASSERT_EQ(BuildListing(testenv::Fixture(L"blank_letter.pdf").c_str(), &out), 0);
+    ASSERT_EQ(pagetest::List(testenv::Fixture(L"blank_letter.pdf").c_str(), &out), 0);
     win::UniqueLocal listing(out);
     EXPECT_EQ(listing.as<ArchiveEntryW>()[0].filesize, 1454166u);
 
@@ -541,7 +541,7 @@ TEST_F(PageRenderTest, FailuresLeaveTheOutImageAndNoCopy) {
         int prompts;
         {
             PromptDriver driver({});
-            rc = RenderPageImage(c.source.c_str(), c.index, &image);
+            rc = pagetest::Render(c.source.c_str(), c.index, &image);
             prompts = driver.prompts();
         }
         EXPECT_EQ(rc, 2);
@@ -554,7 +554,7 @@ TEST_F(PageRenderTest, FailuresLeaveTheOutImageAndNoCopy) {
 TEST_F(PageRenderTest, PasswordTypedIntoThePromptOpensTheDocument) {
     PromptDriver driver({{Answer::Enter, "secret"}});
     HLOCAL out = nullptr;
-    ASSERT_EQ(RenderPageImage(testenv::Fixture(L"protected_aes256.pdf").c_str(), 2, &out), 0);
+    ASSERT_EQ(pagetest::Render(testenv::Fixture(L"protected_aes256.pdf").c_str(), 2, &out), 0);
     win::UniqueLocal image(out);
     EXPECT_EQ(driver.prompts(), 1);
     EXPECT_EQ(LocalSize(image.get()), 1454166u);

@@ -85,7 +85,7 @@ private:
 };
 
 // The opening of a working copy, the prompt allowed or not.
-FPDF_DOCUMENT OpenCopy(const std::wstring& path, int promptAllowed) { return OpenDocument(path.c_str(), promptAllowed); }
+FPDF_DOCUMENT OpenCopy(const std::wstring& path, int promptAllowed) { return OpenDocument(path.c_str(), promptAllowed ? &UserPrompt() : nullptr); }
 
 // While it lives, no window can be made on this thread: the dialog cannot be
 // created, as when the system is out of resources.
