@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """check_rooms.py [ROOT]: the module's folders stack as rooms, and no file of a
 lower room includes a file of a higher one. Prints every include between rooms
-that goes the wrong way (and the one exception allowed, with its reason);
-exits 1 when there is any wrong one, else 0.
+that goes the wrong way, and every two files (a header and its source counted
+as one) that include each other, within a room too; exits 1 when there is any, else 0. The suite runs it
+(check_rooms_test).
 
 Rooms from the floor up (one rank may hold two rooms that include nothing of
 each other):
@@ -28,6 +29,7 @@ root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.pat
 src = os.path.join(root, "src")
 include = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
 wrong = edges = 0
+includes = {}  # a header and its source as one: pdf/probe -> what they include
 for room in sorted(os.listdir(src)):
     folder = os.path.join(src, room)
     if not os.path.isdir(folder):
@@ -48,6 +50,7 @@ for room in sorted(os.listdir(src)):
             if target_room not in RANK:
                 continue  # not ours: a generated header
             edges += 1
+            includes.setdefault(os.path.splitext(here)[0], set()).add(os.path.splitext(target)[0])
             if target_room == room or RANK[target_room] < RANK[room]:
                 continue
             if (here, target) in EXCEPTIONS:
@@ -55,5 +58,12 @@ for room in sorted(os.listdir(src)):
                 continue
             print("WRONG: %s:%d (%s) includes %s (%s)" % (here, number, room, target, target_room))
             wrong += 1
-print("%d includes between our files, %d going up" % (edges, wrong))
+mutual = 0
+for here in sorted(includes):
+    for target in sorted(includes[here]):
+        if here < target and here in includes.get(target, ()):
+            print("WRONG: %s and %s include each other" % (here, target))
+            mutual += 1
+wrong += mutual
+print("%d includes between our files, %d going up or both ways" % (edges, wrong))
 sys.exit(1 if wrong else 0)

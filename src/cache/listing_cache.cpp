@@ -1,5 +1,7 @@
 #include "cache/listing_cache.h"
 
+#include "interface/names.h"
+
 namespace {
 // Constructed by the module's start-up code before DllMain runs, destroyed after
 // the DLL_PROCESS_DETACH call has emptied it.

@@ -103,12 +103,7 @@ inline bool IsTerminator(const ArchiveEntryW& e) { return e.method[0] == '\0'; }
 // Number of member records before the terminator.
 size_t CountMembers(const ArchiveEntryW* listing);
 
-// Names (paths and member names) compare as the file system compares them:
-// code unit by code unit with letter case folded (CompareStringOrdinal), never
-// linguistically, so "stra\u00dfe" and "strasse" are two names.
-bool SameName(const wchar_t* a, const wchar_t* b);
-
-// Matching: by filename (SameName) when the key's filename is not empty,
+// Matching: by filename (SameName, names.h) when the key's filename is not empty,
 // otherwise by exact position.
 bool MatchesKey(const ArchiveEntryW& record, const ArchiveEntryW& key);
 

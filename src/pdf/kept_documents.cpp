@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "interface/archive_entry.h"
+#include "interface/names.h"
 #include "pdf/native_file.h"
 #include "pdf/form_fill.h"
 #include "pdf/process_memory.h"
@@ -113,7 +114,7 @@ KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& id
 KeptDocument* FindKeptByPath(const wchar_t* sourcePath, const FileIdentity& state) {
     if (!g_anyKept) return nullptr;
     for (KeptDocument& kept : g_table.places) {
-        if (!kept.document || !SameSizeAndTimes(kept.identity, state) || lstrcmpW(kept.sourcePath, sourcePath) != 0)
+        if (!kept.document || !SameSizeAndTimes(kept.identity, state) || !SameSpelling(kept.sourcePath, sourcePath))
             continue;
         kept.lastUse = ++g_uses;
         return &kept;
@@ -250,7 +251,7 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identi
 bool IsKeptCopy(const wchar_t* path) {
     if (!g_anyKept) return false;
     for (const KeptDocument& kept : g_table.places)
-        if (kept.document && lstrcmpiW(kept.copy.path(), path) == 0) return true;
+        if (kept.document && SameName(kept.copy.path(), path)) return true;
     return false;
 }
 

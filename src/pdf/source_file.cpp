@@ -1,5 +1,6 @@
 #include "pdf/source_file.h"
 
+#include "interface/names.h"
 #include "pdf/native_file.h"
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
@@ -28,10 +29,10 @@ bool RootOf(const wchar_t* path, wchar_t (&root)[MAX_PATH]) {
     if (length == 0 || length >= MAX_PATH) return false;
     const wchar_t* p = full;
     bool share = false;
-    if (CompareStringOrdinal(p, 8, L"\\\\?\\UNC\\", 8, TRUE) == CSTR_EQUAL) {
+    if (SameName(p, 8, L"\\\\?\\UNC\\", 8)) {
         p += 8;
         share = true;
-    } else if (CompareStringOrdinal(p, 4, L"\\\\?\\", 4, FALSE) == CSTR_EQUAL) {
+    } else if (SameName(p, 4, L"\\\\?\\", 4)) {
         p += 4;
     } else if (p[0] == L'\\' && p[1] == L'\\') {
         p += 2;
@@ -76,7 +77,7 @@ ULONGLONG VolumeSerialOf(const wchar_t* path, HANDLE file) {
     if (keyed) {
         AcquireSRWLockShared(&g_rootsLock);
         for (int i = 0; i < g_rootCount; ++i) {
-            if (CompareStringOrdinal(g_roots[i].root, -1, root, -1, TRUE) == CSTR_EQUAL) {
+            if (SameName(g_roots[i].root, root)) {
                 const ULONGLONG serial = g_roots[i].serial;
                 ReleaseSRWLockShared(&g_rootsLock);
                 return serial;
@@ -144,5 +145,5 @@ bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, 
 
 bool SameListingOrigin(const ListingOrigin& built, const FileIdentity& identity, const wchar_t* sourcePath,
                        const PageScale& scale) {
-    return SameScale(built.scale, scale) && SameState(built.identity, identity) && lstrcmpW(built.sourcePath, sourcePath) == 0;
+    return SameScale(built.scale, scale) && SameState(built.identity, identity) && SameSpelling(built.sourcePath, sourcePath);
 }

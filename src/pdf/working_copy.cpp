@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "interface/names.h"
 #include "pdf/native_file.h"
 
 namespace {
@@ -108,11 +109,11 @@ namespace {
 
 // temp, two digits or more, .pdf: the names this module gives its copies.
 bool IsCopyName(const wchar_t* name) {
-    if (CompareStringOrdinal(name, 4, L"temp", 4, TRUE) != CSTR_EQUAL) return false;
+    if (!SameName(name, 4, L"temp", 4)) return false;
     const wchar_t* p = name + 4;
     int digits = 0;
     while (*p >= L'0' && *p <= L'9') ++p, ++digits;
-    return digits >= 2 && CompareStringOrdinal(p, -1, L".pdf", -1, TRUE) == CSTR_EQUAL;
+    return digits >= 2 && SameName(p, L".pdf");
 }
 
 // Earlier releases copy with CopyFileW and leave the copy unheld until the
@@ -217,8 +218,8 @@ bool StampsEntries(HANDLE listing) {
     ULONG length = info.nameLength / sizeof(wchar_t);
     if (length > kNameRoom) length = kNameRoom;
     const int n = static_cast<int>(length);
-    return CompareStringOrdinal(info.name, n, L"NTFS", 4, TRUE) == CSTR_EQUAL ||
-           CompareStringOrdinal(info.name, n, L"ReFS", 4, TRUE) == CSTR_EQUAL;
+    return SameName(info.name, n, L"NTFS", 4) ||
+           SameName(info.name, n, L"ReFS", 4);
 }
 
 // The sweep's memory of the working folder it swept last. Only ever used under
@@ -260,7 +261,7 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
     wchar_t folder[kPathCapacity];
     if (!WorkingFolderPath(folder)) return;
     const ULONGLONG tick = GetTickCount64();
-    const bool sameFolder = g_sweep.swept && CompareStringOrdinal(g_sweep.folder, -1, folder, -1, TRUE) == CSTR_EQUAL;
+    const bool sameFolder = g_sweep.swept && SameName(g_sweep.folder, folder);
     if (sameFolder && need == Sweep::kWhenDue && tick - g_sweep.tick < kSweepIntervalMs) return;
     FILETIME nowTime;
     GetSystemTimeAsFileTime(&nowTime);  // before the folder's time is read

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "settings/settings.h"
+#include "interface/names.h"
 #include "settings/settings_keys.h"
 
 namespace {
@@ -27,7 +28,7 @@ void PasswordKey(int index, wchar_t (&key)[8]) {
 
 bool Listed(const wchar_t* names, const wchar_t* key) {
     for (const wchar_t* name = names; *name; name += lstrlenW(name) + 1)
-        if (lstrcmpiW(name, key) == 0) return true;
+        if (SameName(name, key)) return true;
     return false;
 }
 

@@ -27,23 +27,6 @@ private:
     HANDLE h_ = INVALID_HANDLE_VALUE;
 };
 
-// A search handle of FindFirstFileExW, closed with FindClose.
-class UniqueFind {
-public:
-    UniqueFind() = default;
-    explicit UniqueFind(HANDLE h) : h_(h) {}
-    UniqueFind(const UniqueFind&) = delete;
-    UniqueFind& operator=(const UniqueFind&) = delete;
-    ~UniqueFind() {
-        if (valid()) FindClose(h_);
-    }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_ = INVALID_HANDLE_VALUE;
-};
-
 // Fixed local memory (LMEM_FIXED): the handle is the block's address.
 class UniqueLocal {
 public:
