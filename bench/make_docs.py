@@ -1,4 +1,8 @@
-"""Writes the benchmark documents into OUTDIR.
+"""usage: bench/make_docs.py OUTDIR [--axes] [--no-large]
+
+Writes the benchmark documents into OUTDIR (made if missing; a document
+already there is kept, not written again) and prints each with its size.
+bench/run.sh writes them into build/bench/.
 
   small.pdf      the four-page sample (text, shapes, colour)
   text200.pdf    200 Letter pages of running text
@@ -13,8 +17,7 @@ With --axes, also the documents of the two axes of the kept-open comparison:
   textN.pdf      N = 10, 100, 1000, 10000: Letter pages of 24 lines of text
 
 --no-large leaves out size100mb.pdf, size300mb.pdf and text10000.pdf.
-
-usage: make_docs.py OUTDIR [--axes] [--no-large]
+  -h, --help   this text
 """
 import os
 import random
@@ -131,8 +134,24 @@ PAGE_COUNTS = (10, 100, 1000, 10000)
 LARGE = ("size100mb.pdf", "size300mb.pdf", "text10000.pdf")
 
 
+def command_line(args):
+    """OUTDIR and the options; a mistake on the command line exits 2."""
+    if any(a in ("-h", "--help") for a in args):
+        print(__doc__.strip())
+        sys.exit(0)
+    for a in args:
+        if a.startswith("-") and a not in ("--axes", "--no-large"):
+            sys.stderr.write("make_docs: unknown option %s (see bench/make_docs.py --help)\n" % a)
+            sys.exit(2)
+    folders = [a for a in args if not a.startswith("-")]
+    if len(folders) != 1:
+        sys.stderr.write("make_docs: give one OUTDIR (see bench/make_docs.py --help)\n")
+        sys.exit(2)
+    return args
+
+
 def main(args):
-    outdir = args[0]
+    outdir = [a for a in args if not a.startswith("-")][0]
     os.makedirs(outdir, exist_ok=True)
     made = [("small.pdf", make_sample.sample), ("text200.pdf", text200), ("images20mb.pdf", images20mb)]
     if "--axes" in args:
@@ -153,4 +172,4 @@ def main(args):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    main(command_line(sys.argv[1:]))

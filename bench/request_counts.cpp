@@ -59,6 +59,18 @@ void PageTurns(Run& r, const std::vector<int>& pages) {
                 image.reset();
             }
         }
+        if (fast) {
+            // A page asked for two seconds or more after the one before: the
+            // kept document's file is known by its own handle again, as its
+            // path alone cannot tell whether a drive or folder on it now leads
+            // to another file of the same size and times.
+            for (size_t i = 0; i < std::min<size_t>(3, n); ++i) {
+                Sleep(2100);
+                MarkedStretch stretch(r.Label("page turn, 2 s on", "fast=1"), 1);
+                r.Check(r.c.plugin.Extract(r.file, pages[i], image) == 0, "GetFileW");
+                image.reset();
+            }
+        }
         const HostEntryW* records = nullptr;
         r.Check(r.c.plugin.List(r.file, listing) == 0, "GetArchiveInfoW");
         if (!listing) continue;

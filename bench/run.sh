@@ -35,13 +35,55 @@
 # morvane-bench and morvane-host) and then for the x86 one (morvane.spi, with
 # the 32-bit programs of build/x86), on the same documents; MORVANE_BENCH_ARCH
 # (x64 or x86) runs one of them only.
-# usage: bench/run.sh [--rounds N] [--quick] [--requests] [extra.pdf ...]
-#   --quick leaves out the 100 MB and 300 MB documents and the 10,000 pages;
-#   --requests counts the server requests alone (step 5, about a minute and a
-#   half an architecture).
+# The usage below (bench/run.sh --help) gives the options; they are checked
+# before anything is set up, built or written.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
+usage() {
+  cat <<'EOF'
+usage: bench/run.sh [--rounds N] [--quick] [--requests] [EXTRA.pdf ...]
+
+The benchmark, about eight minutes (--quick: under one): sets up what is
+missing and builds the plug-in, its host and morvane-bench (into build/),
+installs poppler-utils, ghostscript and mupdf-tools with apt-get if missing,
+writes its documents (about 470 MB, --quick 50 MB; a real manual fetched
+with apt-get download) into build/bench/, and times the plug-in (fast=0 and fast=1) against the PDF
+engine alone and against pdftoppm, gs and mutool, for the x64 module and then
+the x86 one, in Wine prefixes of its own (build/bench/wineprefix,
+build/bench/wineprefix-trace). It prints a table of targets, MET or NOT MET,
+and keeps the whole output in build/bench/ (bench.txt, targets.txt,
+requests.txt; -x86 for the 32-bit run). EXTRA.pdf: documents of your own for
+the tables of single documents and whole-document extraction.
+  --rounds N    N rounds of each measurement (default 3)
+  --quick       without the 100 and 300 MB documents and the 10,000 pages
+  --requests    only the count of Wine server requests per operation (about
+                a minute and a half an architecture)
+  -h, --help    this text
+MORVANE_BENCH_ARCH=x64 or x86 runs one architecture only; MORVANE_BUILD_DIR
+names another build folder. Figures and what they mean: bench/README.md.
+EOF
+}
+mistake() {
+  echo "bench: $* (see bench/run.sh --help)" >&2
+  exit 2
+}
+for ((i = 1; i <= $#; i++)); do
+  a=${!i}
+  case "$a" in
+    -h|--help) usage; exit 0 ;;
+    --rounds)
+      i=$((i + 1))
+      [[ "${!i:-}" =~ ^[1-9][0-9]*$ ]] || mistake "--rounds takes a number of rounds from 1" ;;
+    --quick|--requests) ;;
+    -*) mistake "unknown option $a" ;;
+    *) [ -f "$a" ] || mistake "$a is not a file" ;;
+  esac
+done
+case "${MORVANE_BENCH_ARCH:-}" in
+  ""|x64|x86) ;;
+  *) mistake "MORVANE_BENCH_ARCH is x64 or x86" ;;
+esac
 if [ -z "${MORVANE_BENCH_ARCH:-}" ]; then
   for arch in x64 x86; do
     echo "######## $arch module ########"
@@ -53,7 +95,6 @@ arch=$MORVANE_BENCH_ARCH
 case "$arch" in
   x64) bin="$build/bin" module=morvane.sph suffix="" archtarget=() ;;
   x86) bin="$build/x86/bin" module=morvane.spi suffix="-x86" archtarget=(morvane_x86) ;;
-  *) echo "bench: MORVANE_BENCH_ARCH is x64 or x86" >&2; exit 2 ;;
 esac
 rounds=3
 quick=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Counts Wine server requests in marked stretches of a server trace.
+"""usage: bench/server_requests.py TRACE [--prefix PREFIX] [--tsv | --table | --targets]
 
-usage: server_requests.py TRACE [--prefix PREFIX] [--tsv | --table | --targets]
+Counts Wine server requests in marked stretches of a server trace, and prints
+them to standard output; writes no file. bench/run.sh runs it on
+build/bench/requests-trace.txt.
 
 TRACE is the standard error of `wineserver -f -d1`. A program marks a stretch
 by asking the server to open two events that do not exist, named
@@ -19,6 +21,7 @@ morvane-bench --requests marks them) make, with --table, one row per kind and
 case with a column per WHO and the plug-in's breakdowns below it, and with
 --targets one TARGET line per kind and case for run.sh's summary (the page
 turn of fast=1 held to the engine's 0, the others reported).
+  -h, --help   this text
 """
 import re
 import sys
@@ -33,19 +36,26 @@ def main(argv):
     prefix = "morvane-bench-mark:"
     mode = "text"
     args = []
+    if any(a in ("-h", "--help") for a in argv[1:]):
+        print(__doc__.strip())
+        return 0
     i = 1
     while i < len(argv):
-        if argv[i] == "--prefix":
+        if argv[i] == "--prefix" and i + 1 < len(argv):
             prefix = argv[i + 1]
             i += 2
         elif argv[i] in ("--tsv", "--table", "--targets"):
             mode = argv[i][2:]
             i += 1
+        elif argv[i].startswith("-"):
+            what = "--prefix needs a value" if argv[i] == "--prefix" else "unknown option " + argv[i]
+            sys.stderr.write("server_requests: %s (see bench/server_requests.py --help)\n" % what)
+            return 2
         else:
             args.append(argv[i])
             i += 1
     if len(args) != 1:
-        sys.stderr.write(__doc__)
+        sys.stderr.write("server_requests: give one TRACE (see bench/server_requests.py --help)\n")
         return 2
     mark = re.compile(r'name=L"' + re.escape(prefix) + r'(?P<label>[^"]*)#(?P<n>\d+):(?P<edge>begin|end)"')
     stats = OrderedDict()  # label -> [operations, Counter(mine), fd, Counter(elsewhere)]

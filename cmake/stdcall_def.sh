@@ -9,6 +9,21 @@
 # LIBRARY line naming MODULE-FILE. A name that LIBRARY does not define as a
 # __stdcall function is an error.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: cmake/stdcall_def.sh NM LIBRARY IN.def OUT.def MODULE-FILE
+
+For 32-bit builds: writes OUT.def, the export list IN.def with each name bound
+to the __stdcall symbol that LIBRARY (read with the nm program NM) defines,
+and its LIBRARY line naming MODULE-FILE. The build runs it; it writes only
+OUT.def (and OUT.def.tmp on the way).
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "stdcall_def: unknown option $1 (see cmake/stdcall_def.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 5 ] || { echo "stdcall_def: give NM LIBRARY IN.def OUT.def MODULE-FILE (see cmake/stdcall_def.sh --help)" >&2; exit 2; }
 nm=$1 library=$2 in=$3 out=$4 module=$5
 symbols=$("$nm" "$library" 2>/dev/null | awk 'NF >= 2 && $(NF-1) == "T" { print $NF }' | sort -u)
 tmp="$out.tmp"

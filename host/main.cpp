@@ -8,8 +8,10 @@
 #include "console.h"
 #include "machine.h"
 #include "options.h"
+#include "password_note.h"
 #include "paths.h"
 #include "plugin_api.h"
+#include "plugin_settings.h"
 #include "interface/module_file.h"
 
 namespace {
@@ -92,10 +94,19 @@ int wmain(int argc, wchar_t** argv) {
                             : UserCanAnswerPrompts() ? PromptWatch::Mode::LeaveToUser
                                                      : PromptWatch::Mode::Cancel,
                             options.password);
+        // A password given for a document that a remembered one opens is never
+        // asked for: the remembered ones before and after the run tell which.
+        const bool opensDocument = command == L"list" || command == L"extract";
+        const std::wstring ini = SettingsPathOf(plugin);
+        RememberedValues before(options.passwordGiven && opensDocument ? ini : std::wstring());
         if (command == L"check") status = RunCheck(api, options);
         else if (command == L"list") status = RunList(api, options, prompts);
         else if (command == L"extract") status = RunExtract(api, options, prompts);
         else status = RunInfo(api, options, plugin);
+        if (options.passwordGiven && opensDocument && status == kExitOk && prompts.shown() == 0) {
+            RememberedValues after(ini);
+            out::Error(UnaskedPasswordNote(before, after, options.password, ini));
+        }
     }
     api.Unload();
     return status;

@@ -1,6 +1,9 @@
-"""Writes the sample document: four Letter pages of text, shapes and colour.
+"""usage: samples/make_sample.py OUT.pdf
 
-usage: make_sample.py OUT.pdf
+Writes the sample document into OUT.pdf (replacing a file of that name): four
+Letter pages of text, shapes and colour. The build makes build/bin/sample.pdf
+with it.
+  -h, --help   this text
 """
 import math
 import os
@@ -116,6 +119,21 @@ def sample():
     return document([(W, H, page_text()), (W, H, page_shapes()), (W, H, page_colour()), (W, H, page_chart())])
 
 
+def command_line(args):
+    """The one file to write; a mistake on the command line exits 2."""
+    if any(a in ("-h", "--help") for a in args):
+        print(__doc__.strip())
+        sys.exit(0)
+    for a in args:
+        if a.startswith("-"):
+            sys.stderr.write("make_sample: unknown option %s (see samples/make_sample.py --help)\n" % a)
+            sys.exit(2)
+    if len(args) != 1:
+        sys.stderr.write("make_sample: give one OUT.pdf (see samples/make_sample.py --help)\n")
+        sys.exit(2)
+    return args[0]
+
+
 if __name__ == "__main__":
-    with open(sys.argv[1], "wb") as f:
+    with open(command_line(sys.argv[1:]), "wb") as f:
         f.write(sample())

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""check_rooms.py [ROOT]: the module's folders stack as rooms, and no file of a
-lower room includes a file of a higher one. Prints every include between rooms
-that goes the wrong way, and every two files (a header and its source counted
-as one) that include each other, within a room too; exits 1 when there is any, else 0. The suite runs it
+"""usage: scripts/check_rooms.py [ROOT]
+
+The module's folders stack as rooms, and no file of a lower room includes a
+file of a higher one. Reads the sources under ROOT/src (ROOT: the tree this
+script is in, unless given) and writes nothing: prints every include between
+rooms that goes the wrong way, and every two files (a header and its source
+counted as one) that include each other, within a room too; exits 1 when
+there is any, 2 for a mistake on the command line, else 0. The suite runs it
 (check_rooms_test).
+  -h, --help   this text
 
 Rooms from the floor up (one rank may hold two rooms that include nothing of
 each other):
@@ -25,8 +30,26 @@ RANK = {"win": 0, "interface": 1, "cache": 2, "settings": 2, "pdf": 3, "pages": 
 # dpi gives a Letter page, by the one pixel-size rule the pages keep.
 EXCEPTIONS = {("settings/settings_dialog.cpp", "pages/page_geometry.h")}
 
-root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def mistake(text):
+    sys.stderr.write("check_rooms: %s (see scripts/check_rooms.py --help)\n" % text)
+    sys.exit(2)
+
+
+args = sys.argv[1:]
+if any(a in ("-h", "--help") for a in args):
+    print(__doc__.strip())
+    sys.exit(0)
+for a in args:
+    if a.startswith("-"):
+        mistake("unknown option " + a)
+if len(args) > 1:
+    mistake("give one ROOT, not " + " ".join(args))
+root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 src = os.path.join(root, "src")
+if not os.path.isdir(src):
+    mistake("%s has no src folder to check" % root)
 include = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
 wrong = edges = 0
 includes = {}  # a header and its source as one: pdf/probe -> what they include

@@ -3,6 +3,24 @@
 # (win_amd64, win32) into third_party/pdfium/ and third_party/pdfium-x86/ (not
 # tracked by git) and checks wheels and DLLs against scripts/pdfium.lock.
 set -euo pipefail
+case "${1:-}" in
+  "") ;;
+  -h|--help)
+    cat <<'EOF'
+usage: ./scripts/fetch-pdfium.sh
+
+Fetches pdfium.dll for Windows x64 and x86 from the pypdfium2 wheels pinned in
+scripts/pdfium.lock (downloaded with pip into third_party/cache/ once), checks
+wheels and DLLs against their SHA-256 there, and puts each DLL with its
+version.json and licences into third_party/pdfium/ (x64) and
+third_party/pdfium-x86/ (x86). A DLL already there that matches is kept. It
+takes no arguments; scripts/setup.sh runs it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "fetch-pdfium: unknown option $1 (see ./scripts/fetch-pdfium.sh --help)" >&2; exit 2 ;;
+  *) echo "fetch-pdfium: takes no arguments, not $1 (see ./scripts/fetch-pdfium.sh --help)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 # shellcheck source=pdfium.lock

@@ -3,7 +3,25 @@
 # The prefix is created on first use with the null graphics driver, so dialogs
 # work without a display. WINEDEBUG is quiet unless the caller sets it.
 set -euo pipefail
-: "${WINEPREFIX:?WINEPREFIX must name the prefix to use}"
+usage() {
+  cat <<'EOF'
+usage: WINEPREFIX=FOLDER ./scripts/wine.sh PROGRAM [ARGS...]
+
+Runs the Windows program PROGRAM (with ARGS, which go to it as they are)
+under 64-bit Wine in the prefix FOLDER; the program's output and exit status
+are its own. The prefix is made on first use (a lock beside it, FOLDER.lock,
+lets one program at a time make it), with the null graphics driver so that
+windows work without a display. WINEDEBUG is -all unless set. The build's
+build/wine-run runs this with the build's own prefix, build/wineprefix.
+  -h, --help   this text (only as the first argument: later ones are PROGRAM's)
+EOF
+}
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  "") echo "wine: give the program to run (see ./scripts/wine.sh --help)" >&2; exit 2 ;;
+  -*) echo "wine: unknown option $1 (see ./scripts/wine.sh --help)" >&2; exit 2 ;;
+esac
+: "${WINEPREFIX:?WINEPREFIX must name the prefix to use (see ./scripts/wine.sh --help)}"
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 # winedbg disabled: a crashing program ends at once with its exception code.

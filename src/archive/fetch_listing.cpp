@@ -41,8 +41,11 @@ Outcome BuildChecked(Request& request, uint32_t offset, win::UniqueLocal* listin
 // Fast mode, a member by its position that is not cached: the header check
 // and the probe as for a new listing, then only that member's record
 // (BuildMemberRecord). The header of a kept document is read from its copy.
-// Nothing goes into the cache: a listing request builds or finds the whole
-// listing as it would have without this one.
+// Where the new listing would have gone into the cache, its member count goes
+// in its stead (InsertUnbuilt), so that the requests that follow find what
+// they would have found: a position past the last page a cached listing
+// without it. A listing request builds or finds the whole listing as it would
+// have without this one.
 Outcome RecordChecked(Request& request, uint32_t offset, ArchiveEntryW* entry) {
     unsigned char header[8];
     Outcome read = Outcome::kDone;
@@ -58,7 +61,19 @@ Outcome RecordChecked(Request& request, uint32_t offset, ArchiveEntryW* entry) {
     }
     if (read != Outcome::kDone) return read;
     if (ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken) return Outcome::kNotHandled;
-    return BuildMemberRecord(request.document(), entry);
+    int pageCount = -1;
+    const Outcome built = BuildMemberRecord(request.document(), entry, &pageCount);
+    if (pageCount >= 0) TheListingCache().InsertUnbuilt(request.sourcePath(), pageCount);
+    return built;
+}
+
+// A member at a position that a listing cached without its records has: its
+// record built now, as the cached listing would give it. A page that is not
+// there any more (the file changed since) cannot be delivered, as from the
+// cached listing its image could not.
+Outcome UnbuiltRecord(Request& request, ArchiveEntryW* entry) {
+    const Outcome built = BuildMemberRecord(request.document(), entry);
+    return built == Outcome::kNotServed ? Outcome::kNotHandled : built;
 }
 
 // Delivers from a listing made for this request, before it goes into the
@@ -78,6 +93,7 @@ Outcome FromCache(CacheLookup lookup) {
     case CacheLookup::kCopyFailed:
         return Outcome::kOutOfMemory;
     case CacheLookup::kWithoutMember:
+    case CacheLookup::kUnbuilt:
     case CacheLookup::kNotCached:
         break;
     }
@@ -99,6 +115,7 @@ Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wan
     if (!sourcePath) return Outcome::kReadError;
     CacheLookup cached = wanted.listingCopy ? TheListingCache().FindListing(sourcePath, wanted.listingCopy)
                                             : TheListingCache().FindEntry(sourcePath, wanted.entry);
+    if (cached == CacheLookup::kUnbuilt) return UnbuiltRecord(request, wanted.entry);
     if (cached != CacheLookup::kNotCached) return FromCache(cached);
     if (wanted.oneRecordWillDo && !wanted.listingCopy && wanted.entry->filename[0] == L'\0' &&
         request.settings().fast)

@@ -2,8 +2,17 @@
 
 #include <shlwapi.h>
 
+#include "archive/made_folders.h"
 #include "pages/render.h"
 #include "win/handles.h"
+
+namespace {
+
+HANDLE CreateNewFile(const wchar_t* path) {
+    return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
 
 Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, const wchar_t* destFolder) {
     HLOCAL rendered = nullptr;
@@ -21,7 +30,15 @@ Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, con
 
     SIZE_T size = LocalSize(image.get());
     if (size > MAXDWORD) return Outcome::kWriteError;  // a BMP image cannot be that long
-    win::UniqueFile file(CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A folder that is not there yet is made, every missing level, when the
+    // file goes into the folder named: the join tidies "." and ".." away, and
+    // may drop a relative folder's leading ".." (Wine's drops "..\..\"), which
+    // would lead it elsewhere. The levels made go again (after the file)
+    // unless the whole image is written.
+    MadeFolders made;
+    win::UniqueFile file(CreateNewFile(target));
+    if (!file.valid() && GetLastError() == ERROR_PATH_NOT_FOUND && made.MakeFolderOf(target, destFolder))
+        file.reset(CreateNewFile(target));
     if (!file.valid()) return Outcome::kWriteError;
     DWORD written = 0;
     bool whole = WriteFile(file.get(), image.get(), static_cast<DWORD>(size), &written, nullptr) && written == size;
@@ -33,5 +50,6 @@ Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, con
         DeleteFileW(target);
         return Outcome::kWriteError;
     }
+    made.Keep();
     return Outcome::kDone;
 }

@@ -1,5 +1,7 @@
 #include "cache/listing_cache.h"
 
+#include <cstdint>
+
 #include "interface/names.h"
 
 namespace {
@@ -14,8 +16,20 @@ ListingCache::~ListingCache() {
     for (CacheSlot& slot : slots) {
         if (slot.listing) LocalFree(slot.listing);
         slot.listing = nullptr;
+        slot.unbuiltMembers = -1;
     }
 }
+
+namespace {
+
+// Frees what slot holds: it is empty afterwards.
+void MakeEmpty(CacheSlot& slot) {
+    if (slot.listing) LocalFree(slot.listing);
+    slot.listing = nullptr;
+    slot.unbuiltMembers = -1;
+}
+
+}  // namespace
 
 void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
     // A path that does not fit a slot is not cached: cut short, it could be
@@ -26,8 +40,18 @@ void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
     }
     auto guard = lock.lock();
     CacheSlot& slot = slots[nextSlot];
-    if (slot.listing) LocalFree(slot.listing);
+    MakeEmpty(slot);
     slot.listing = listing;
+    lstrcpyW(slot.sourcePath, sourcePath);
+    nextSlot = (nextSlot + 1) % kSlots;
+}
+
+void ListingCache::InsertUnbuilt(const wchar_t* sourcePath, LONGLONG memberCount) {
+    if (lstrlenW(sourcePath) >= MAX_PATH || memberCount < 0) return;
+    auto guard = lock.lock();
+    CacheSlot& slot = slots[nextSlot];
+    MakeEmpty(slot);
+    slot.unbuiltMembers = memberCount;
     lstrcpyW(slot.sourcePath, sourcePath);
     nextSlot = (nextSlot + 1) % kSlots;
 }
@@ -36,7 +60,7 @@ const CacheSlot* ListingCache::Lookup(const wchar_t* sourcePath) const {
     int index = nextSlot == 0 ? kSlots - 1 : nextSlot - 1;
     for (int probes = 0; probes < kSlots; ++probes) {
         const CacheSlot& slot = slots[index];
-        if (!slot.listing) return nullptr;
+        if (slot.Empty()) return nullptr;
         if (SameName(slot.sourcePath, sourcePath)) return &slot;
         index = index == 0 ? kSlots - 1 : index - 1;
     }
@@ -46,7 +70,7 @@ const CacheSlot* ListingCache::Lookup(const wchar_t* sourcePath) const {
 CacheLookup ListingCache::FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy) {
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
-    if (!slot) return CacheLookup::kNotCached;
+    if (!slot || !slot->listing) return CacheLookup::kNotCached;
     *listingCopy = CopyListing(slot->listing);
     return *listingCopy ? CacheLookup::kHit : CacheLookup::kCopyFailed;
 }
@@ -55,6 +79,12 @@ CacheLookup ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* en
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
     if (!slot) return CacheLookup::kNotCached;
+    if (!slot->listing) {
+        if (entry->filename[0] != L'\0') return CacheLookup::kNotCached;
+        return static_cast<uint64_t>(entry->position) < static_cast<uint64_t>(slot->unbuiltMembers)
+                   ? CacheLookup::kUnbuilt
+                   : CacheLookup::kWithoutMember;
+    }
     return FindMember(slot->listing, entry) ? CacheLookup::kHit : CacheLookup::kWithoutMember;
 }
 
@@ -63,8 +93,8 @@ ArchiveEntryW* ListingCache::ClearHandingOut(const wchar_t* sourcePath) {
     const CacheSlot* found = Lookup(sourcePath);
     ArchiveEntryW* handed = found ? found->listing : nullptr;
     for (CacheSlot& slot : slots) {
-        if (slot.listing && slot.listing != handed) LocalFree(slot.listing);
-        slot.listing = nullptr;
+        if (slot.listing == handed) slot.listing = nullptr;
+        MakeEmpty(slot);
     }
     nextSlot = 0;
     return handed;
@@ -72,9 +102,6 @@ ArchiveEntryW* ListingCache::ClearHandingOut(const wchar_t* sourcePath) {
 
 void ListingCache::Clear() {
     auto guard = lock.lock();
-    for (CacheSlot& slot : slots) {
-        if (slot.listing) LocalFree(slot.listing);
-        slot.listing = nullptr;
-    }
+    for (CacheSlot& slot : slots) MakeEmpty(slot);
     nextSlot = 0;
 }

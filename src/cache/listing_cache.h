@@ -13,11 +13,19 @@ enum class CacheLookup {
     kNotCached,      // no listing is cached under the path
     kWithoutMember,  // the cached listing has no such member
     kCopyFailed,     // no memory for the copy
+    // A listing stands cached whose records were not built (InsertUnbuilt),
+    // and it has a member at the position asked for: no answer the host
+    // sees, the record is to be built.
+    kUnbuilt,
 };
 
 struct CacheSlot {
-    ArchiveEntryW* listing = nullptr;   // null marks an empty slot
+    ArchiveEntryW* listing = nullptr;   // null for an empty slot, or one that holds a count only
+    // With listing null: the member count of a listing that stands here
+    // without its records (InsertUnbuilt); -1 marks an empty slot.
+    LONGLONG unbuiltMembers = -1;
     wchar_t sourcePath[MAX_PATH] = {};
+    bool Empty() const { return !listing && unbuiltMembers < 0; }
 };
 
 class ListingCache {
@@ -31,13 +39,22 @@ public:
 
     // The listing passes to the cache. Paths are keys as SameName compares them.
     void Insert(const wchar_t* sourcePath, ArchiveEntryW* listing);
+    // Fast mode, where only one record of a document not cached was built: a
+    // listing of memberCount members (positions 0 to memberCount - 1) stands
+    // cached under sourcePath as Insert would have put it, in the same turn
+    // of the slots, without its records. A position lookup finds a member it
+    // has as kUnbuilt and one it lacks as kWithoutMember, as the
+    // listing would. A lookup by name or for the whole listing, which
+    // empties the cache first and meets such a slot only when another thread
+    // put it there meanwhile, takes it for kNotCached.
+    void InsertUnbuilt(const wchar_t* sourcePath, LONGLONG memberCount);
     // A copy of the whole listing cached under sourcePath, stored at *listingCopy
     // (null when there is no memory for it): kHit, kCopyFailed, or
     // kNotCached with *listingCopy untouched.
     CacheLookup FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy);
     // The member that *entry names (member search), copied over *entry:
     // kHit; kWithoutMember when the cached listing has no such
-    // member, or kNotCached, both with *entry untouched.
+    // member, kUnbuilt (above) or kNotCached, all with *entry untouched.
     CacheLookup FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry);
     void Clear();
     // Clear, except that the newest listing cached under sourcePath is handed

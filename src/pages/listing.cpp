@@ -56,6 +56,8 @@ Outcome StartListing(DocumentWork& work) {
         return Outcome::kDone;
     case Started::kNoCopy:
         return Outcome::kReadError;
+    case Started::kNoMemory:
+        return Outcome::kOutOfMemory;
     case Started::kNotOpened:
     case Started::kNoPages:
         break;
@@ -113,13 +115,18 @@ Outcome BuildListing(DocumentWork& work, HLOCAL* listing) {
     return Outcome::kDone;
 }
 
-Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry) {
+Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry, int* pageCount) {
+    if (pageCount) *pageCount = -1;
     Outcome started = StartListing(work);
     if (started != Outcome::kDone) return started;
+    if (pageCount) *pageCount = work.pageCount();
     const uint64_t position = static_cast<uint64_t>(entry->position);
     if (position >= static_cast<uint64_t>(work.pageCount())) return Outcome::kNotServed;  // as from a new listing
     int64_t timestamp = 0;
-    if (!ReadListingTime(work, &timestamp)) return Outcome::kReadError;
+    if (!ReadListingTime(work, &timestamp)) {
+        if (pageCount) *pageCount = -1;
+        return Outcome::kReadError;
+    }
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(work.sourcePath(), &stemLength);
     ArchiveEntryW record{};

@@ -18,5 +18,7 @@ Outcome BuildListing(DocumentWork& work, HLOCAL* listing);
 // The one record of the page at entry->position, the same bytes as the
 // listing's, copied over *entry: kDone. kNotServed when the document has no
 // such page (as a new listing would not have it), or what BuildListing gives
-// on failure; *entry untouched then. Only that page is measured.
-Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry);
+// on failure; *entry untouched then. Only that page is measured. pageCount,
+// when given, receives the document's page count on kDone and kNotServed,
+// and -1 otherwise.
+Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry, int* pageCount = nullptr);

@@ -83,7 +83,16 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
     // way round: the page's form-fill hold, page, then (the caller's) document
     // work with its form-fill environment (image block and bitmap are scoped
     // inside the renderers).
-    if (work.Start(PromptUse::kAllowed) != Started::kOpen) return Outcome::kNotHandled;
+    switch (work.Start(PromptUse::kAllowed)) {
+    case Started::kOpen:
+        break;
+    case Started::kNoMemory:
+        return Outcome::kOutOfMemory;
+    case Started::kNoCopy:
+    case Started::kNotOpened:
+    case Started::kNoPages:
+        return Outcome::kNotHandled;
+    }
     int count = work.pageCount();
 
     PageScale scale = work.Scale();

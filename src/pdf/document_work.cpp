@@ -58,7 +58,7 @@ Started DocumentWork::Begin(const PasswordPrompt* prompt) {
     }
     if (keep) return known ? BeginKept(source, prompt) : Started::kNoCopy;
 
-    if (!copy_.Make(source, EngineReads::kByPath)) return Started::kNoCopy;
+    if (!copy_.Make(source, EngineReads::kByPath)) return NoCopy();
     source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     return OpenCopy(prompt);
@@ -67,7 +67,7 @@ Started DocumentWork::Begin(const PasswordPrompt* prompt) {
 Started DocumentWork::BeginKept(SourceFile& source, const PasswordPrompt* prompt) {
     MakeRoomForDocument();
     GiveMemoryWayTo(source.identity().size);
-    if (!copy_.Make(source, EngineReads::kThroughHandle)) return Started::kNoCopy;
+    if (!copy_.Make(source, EngineReads::kThroughHandle)) return NoCopy();
     source.Close();  // not held while the prompt waits for the user
     copy_.RemoveFolderOnExit();
     toKeep_ = true;
@@ -91,6 +91,8 @@ Started DocumentWork::OpenCopy(const PasswordPrompt* prompt) {
                          static_cast<ScopedDocument&&>(document_), pageCount_);
     return Started::kOpen;
 }
+
+Started DocumentWork::NoCopy() const { return copy_.lackedMemory() ? Started::kNoMemory : Started::kNoCopy; }
 
 DocumentWork::~DocumentWork() {
     if (!kept_ || !committedBefore_) return;

@@ -8,8 +8,9 @@
 // tried for removal, which goes when it is empty.
 //
 // In fast mode the document is served from the kept documents when its source
-// is unchanged. There is one lookup, here: first by the path and what the
-// path tells of the file, with nothing opened (KeptByPath), then by the
+// is unchanged. There is one lookup, here: first by the full path and what
+// the path tells of the file, with nothing opened (within two seconds of the
+// file's last being known by its handle, FindKeptByPath), then by the
 // identity read from the source's handle. A document opened here is kept for
 // the next request. A source of 4 GiB or more, which the engine's read
 // callback cannot address, goes the ordinary way, decided before anything is
@@ -28,10 +29,11 @@
 
 // How the start of the work came out. Each step that shares the work tells
 // it in its own terms (a listing gives a read error for kNoCopy, the probe
-// lets the header decide).
+// lets the header decide; kNoMemory is out of memory for all that report).
 enum class Started {
     kOpen,       // the document is open and has at least one page
-    kNoCopy,     // the source could not be opened, known or copied
+    kNoCopy,     // the source could not be opened, known or copied (memory aside)
+    kNoMemory,   // no memory could be had to make the working copy through
     kNotOpened,  // the engine does not open the copy: openError() tells why
     kNoPages,    // opened, with no pages
 };
@@ -106,6 +108,7 @@ private:
     Started Begin(const PasswordPrompt* prompt);
     Started BeginKept(SourceFile& source, const PasswordPrompt* prompt);
     Started OpenCopy(const PasswordPrompt* prompt);
+    Started NoCopy() const;  // what a failed copy gives
     Started Opened();
     bool LookByPath();
 

@@ -10,8 +10,12 @@
 #include "pdf/process_memory.h"
 
 struct KeptDocument {
-    wchar_t sourcePath[MAX_PATH] = {};
+    // The full path it was kept from; empty when that does not fit, and then
+    // it is never found by its path.
+    wchar_t fullPath[MAX_PATH] = {};
     FileIdentity identity;
+    // GetTickCount64 when the file at fullPath was last known by its own handle.
+    ULONGLONG knownTick = 0;
     WorkingCopy copy;          // declared before the document, which goes first
     ScopedDocument document;   // null for a free place
     ScopedFormFill form;       // made when first asked for; ends before the document
@@ -59,6 +63,15 @@ void Close(KeptDocument& kept) {
     kept.copy = WorkingCopy();
 }
 
+// path made full into full; false (full empty) when it does not fit.
+bool FullPathOf(const wchar_t* path, wchar_t (&full)[MAX_PATH]) {
+    full[0] = L'\0';
+    const DWORD length = path && *path ? GetFullPathNameW(path, MAX_PATH, full, nullptr) : 0;
+    if (length > 0 && length < MAX_PATH) return true;
+    full[0] = L'\0';
+    return false;
+}
+
 KeptDocument* LeastRecentlyUsed() {
     KeptDocument* place = nullptr;
     for (KeptDocument& kept : g_table.places) {
@@ -98,24 +111,34 @@ bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
 
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity) {
     if (!g_anyKept) return nullptr;
+    wchar_t full[MAX_PATH];
+    const bool hasFull = FullPathOf(sourcePath, full);
     KeptDocument* found = nullptr;
     for (KeptDocument& kept : g_table.places) {
         if (!kept.document) continue;
         if (!found && SameState(kept.identity, identity)) {
             found = &kept;
-        } else if (SameFile(kept.identity, identity) || SameName(kept.sourcePath, sourcePath)) {
+        } else if (SameFile(kept.identity, identity) || (hasFull && SameName(kept.fullPath, full))) {
             Close(kept);  // an earlier state of this file, or another file at this path
         }
     }
-    if (found) found->lastUse = ++g_uses;
+    if (!found) return nullptr;
+    found->lastUse = ++g_uses;
+    // Opened by the path it is kept from: that path still leads to its file.
+    // Another spelling of the path tells nothing of where that one leads.
+    if (hasFull && SameSpelling(found->fullPath, full)) found->knownTick = GetTickCount64();
     return found;
 }
 
 KeptDocument* FindKeptByPath(const wchar_t* sourcePath, const FileIdentity& state) {
     if (!g_anyKept) return nullptr;
+    wchar_t full[MAX_PATH];
+    if (!FullPathOf(sourcePath, full)) return nullptr;
+    const ULONGLONG now = GetTickCount64();
     for (KeptDocument& kept : g_table.places) {
-        if (!kept.document || !SameSizeAndTimes(kept.identity, state) || !SameSpelling(kept.sourcePath, sourcePath))
+        if (!kept.document || !SameSizeAndTimes(kept.identity, state) || !SameSpelling(kept.fullPath, full))
             continue;
+        if (now - kept.knownTick >= kKnownByPathMs) return nullptr;  // to be known by its handle again
         kept.lastUse = ++g_uses;
         return &kept;
     }
@@ -238,8 +261,9 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identi
         if (kept.document && SameFile(kept.identity, identity)) Close(kept);
     KeptDocument* place = LeastRecentlyUsed();
     Close(*place);
-    lstrcpynW(place->sourcePath, sourcePath, MAX_PATH);
+    FullPathOf(sourcePath, place->fullPath);
     place->identity = identity;
+    place->knownTick = GetTickCount64();
     place->copy = static_cast<WorkingCopy&&>(copy);
     place->document = static_cast<ScopedDocument&&>(document);
     place->pageCount = pageCount;

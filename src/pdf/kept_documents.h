@@ -4,9 +4,11 @@
 // through the copy's delete-on-close handle, so the system deletes the copy
 // when the handle closes, also when the host exits without unloading the
 // module or crashes. A kept document is known by its file's identity read from
-// the source's own handle when it was opened, and found again by its path and
-// what the path tells of the file (FindKeptByPath): any write to the source,
-// or another file at the same path, opens the document afresh.
+// the source's own handle when it was opened, and found again by its full path
+// and what the path tells of the file (FindKeptByPath): any write to the
+// source, or another file put at the same path, opens the document afresh;
+// so does a drive or folder that now leads to another file, once the file is
+// next known by its handle (within kKnownByPathMs).
 //
 // Everything here runs under the document lock, except CloseKeptDocuments at
 // unload, when no request can be running.
@@ -25,17 +27,28 @@
 constexpr int kKeptDocuments = 16;
 constexpr ULONGLONG kKeptBytes = 2ull << 30;
 
-// The kept document of this file in this state, or null. A document kept for
-// the same file or the same path in another state is closed and its copy deleted.
+// The kept document of this file in this state, or null; one found is known
+// by its path again (FindKeptByPath). A document kept for the same file in
+// another state, or for another file at the same full path, is closed and its
+// copy deleted.
 struct KeptDocument;
 KeptDocument* FindKeptDocument(const wchar_t* sourcePath, const FileIdentity& identity);
-// The kept document kept from exactly this path (letter for letter) whose
-// file had the size, last-write time and change time that state holds
-// (ReadStateByPath), or null; nothing is closed. A file rewritten in place,
-// renamed over, copied over or made again at the path differs at least in its
-// change time, also with its size and last-write time put back; a miss goes
-// to FindKeptDocument with the identity read from the file's handle.
+// The kept document kept from this full path (letter for letter, the path
+// made full with GetFullPathNameW, which asks the system nothing: a relative
+// path read in another current folder is another path) whose file had the
+// size, last-write time and change time that state holds (ReadStateByPath),
+// and whose file was known by a handle of its own less than kKnownByPathMs
+// ago; else null, and nothing is closed. A file rewritten in place, renamed
+// over, copied over or made again at the path differs at least in its change
+// time, also with its size and last-write time put back; a drive, folder or
+// link that now leads to another file of the same size and times does not,
+// and no call tells a file's index by its path alone without asking the Wine
+// server, so a document found by its path alone is known so only for that
+// long. A miss goes to FindKeptDocument with the identity read from the
+// file's handle, which knows the document again.
 KeptDocument* FindKeptByPath(const wchar_t* sourcePath, const FileIdentity& state);
+// As often as the sweep of the working folder is due (working_copy.h).
+constexpr ULONGLONG kKnownByPathMs = 2000;
 FPDF_DOCUMENT KeptEngineDocument(const KeptDocument* kept);
 int KeptPageCount(const KeptDocument* kept);
 const WorkingCopy& KeptCopy(const KeptDocument* kept);

@@ -12,6 +12,9 @@ ProbeAnswer ProbeDocument(DocumentWork& work, const unsigned char* header) {
     case Started::kOpen:
         return ProbeAnswer::kTaken;
     case Started::kNoCopy:
+    case Started::kNoMemory:
+        // No copy to open, also for want of memory: the header alone
+        // decides; the listing that follows reports the memory.
         return ProbeAnswer::kNoCopy;
     case Started::kNoPages:
         return ProbeAnswer::kNotTaken;

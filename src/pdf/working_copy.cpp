@@ -66,14 +66,19 @@ HANDLE ClaimName(const wchar_t* folder, wchar_t* copy, DWORD access, DWORD share
     return INVALID_HANDLE_VALUE;
 }
 
+// How a copy of the content ended.
+enum class Copied { kWhole, kFailed, kNoBlock };
+
 // Copies from source, from its start, until its end or limit bytes, through
 // reads that carry their offset (ReadAt: no request to the Wine server for
 // each block). size is the source's size as its handle told it, which chooses
-// the block.
-bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
+// the block. kNoBlock, with nothing copied, when no memory for the block can
+// be had (the address space may be taken up even where memory is not).
+Copied CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
     const DWORD blockSize = BlockFor(size);
+    *copied = 0;
     void* block = VirtualAlloc(nullptr, blockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!block) return false;
+    if (!block) return Copied::kNoBlock;
     ULONGLONG done = 0;
     bool whole = true;
     while (done < limit) {
@@ -93,7 +98,7 @@ bool CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, 
     }
     VirtualFree(block, 0, MEM_RELEASE);
     *copied = done;
-    return whole;
+    return whole ? Copied::kWhole : Copied::kFailed;
 }
 
 }  // namespace
@@ -117,17 +122,31 @@ bool IsCopyName(const wchar_t* name) {
 }
 
 // Earlier releases copy with CopyFileW and leave the copy unheld until the
-// engine opens it, a moment later: a copy that anything shows written within
-// this long of now (in 100 ns units) may be one of those and is left alone.
-// Its last-write time is the source's, which CopyFileW carries over; its
-// change time (and on some file systems its creation time) tells when the
-// copy itself was written.
-constexpr ULONGLONG kLeftoverGrace = 60ull * 10000000;
+// engine opens it, a moment later, and again while their password prompt
+// waits for the user, who may leave it up for hours: a copy that anything
+// shows written within this long of now (in 100 ns units) may be one of those
+// and is left alone. Its last-write time is the source's, which CopyFileW
+// carries over; its change time (and on some file systems its creation time)
+// tells when the copy itself was written. The price: a copy that a killed
+// host leaves stays this long.
+constexpr ULONGLONG kLeftoverGrace = kLeftoverGraceSeconds * 10000000;
 
 bool Recent(const LARGE_INTEGER& time, ULONGLONG now) {
     if (time.QuadPart <= 0) return false;  // not kept by the file system
     const ULONGLONG at = static_cast<ULONGLONG>(time.QuadPart);
     return at + kLeftoverGrace > now && at < now + kLeftoverGrace;
+}
+
+// Lowers *freeAt to when the copy of these times leaves its grace period.
+void NoteGraceEnd(const FILE_ID_BOTH_DIR_INFO& entry, ULONGLONG now, ULONGLONG* freeAt) {
+    ULONGLONG end = 0;
+    const LARGE_INTEGER* times[] = {&entry.ChangeTime, &entry.LastWriteTime, &entry.CreationTime};
+    for (const LARGE_INTEGER* time : times) {
+        if (!Recent(*time, now)) continue;
+        const ULONGLONG at = static_cast<ULONGLONG>(time->QuadPart) + kLeftoverGrace;
+        if (at > end) end = at;
+    }
+    if (end < *freeAt) *freeAt = end;
 }
 
 static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, CreationTime) == 8, "FILE_ID_BOTH_DIR_INFO layout");
@@ -139,9 +158,12 @@ static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, FileName) == 104, "FILE_ID_BOTH_DI
 
 // One entry of the folder: deleted when it is a copy by its name, not ours,
 // written longer ago than the grace period, and held by nobody. True when it
-// is another's copy and stays (held, or within the grace period).
+// is another's copy and stays (held, or within the grace period); then
+// *freeAt is lowered to the earliest time it may be taken: the end of its
+// grace period, or 0 for a held one, which its process may let go of at any
+// moment.
 bool RemoveIfLeftOver(const wchar_t* folder, const FILE_ID_BOTH_DIR_INFO& entry, ULONGLONG now,
-                      bool (*ours)(const wchar_t* path)) {
+                      bool (*ours)(const wchar_t* path), ULONGLONG* freeAt) {
     const DWORD length = entry.FileNameLength / sizeof(wchar_t);
     if ((entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || length >= kPathCapacity) return false;
     wchar_t name[kPathCapacity];
@@ -150,13 +172,20 @@ bool RemoveIfLeftOver(const wchar_t* folder, const FILE_ID_BOTH_DIR_INFO& entry,
     wchar_t path[kPathCapacity];
     if (!IsCopyName(name) || !Fits(folder, name) || !PathCombineW(path, folder, name)) return false;
     if (ours && ours(path)) return false;
-    if (Recent(entry.ChangeTime, now) || Recent(entry.LastWriteTime, now) || Recent(entry.CreationTime, now)) return true;
+    if (Recent(entry.ChangeTime, now) || Recent(entry.LastWriteTime, now) || Recent(entry.CreationTime, now)) {
+        NoteGraceEnd(entry, now, freeAt);
+        return true;
+    }
     // A copy in use is held without delete sharing and refuses this.
     if (DeleteFileW(path)) return false;
-    if (!(entry.FileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
-    // Earlier versions carried a read-only source's attribute over to the copy.
-    SetFileAttributesW(path, entry.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
-    return !DeleteFileW(path);
+    bool stays = true;
+    if (entry.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+        // Earlier versions carried a read-only source's attribute over to the copy.
+        SetFileAttributesW(path, entry.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        stays = !DeleteFileW(path);
+    }
+    if (stays) *freeAt = 0;
+    return stays;
 }
 
 }  // namespace
@@ -165,8 +194,11 @@ namespace {
 
 ULONGLONG Ticks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
-// The sweep of the folder open as listing; true when another's copy stays.
-bool SweepListed(HANDLE listing, const wchar_t* folder, bool (*ours)(const wchar_t* path), ULONGLONG now) {
+// The sweep of the folder open as listing; true when another's copy stays,
+// and *freeAt is then the earliest time one of those may be taken
+// (RemoveIfLeftOver); else it is left as it was.
+bool SweepListed(HANDLE listing, const wchar_t* folder, bool (*ours)(const wchar_t* path), ULONGLONG now,
+                 ULONGLONG* freeAt) {
     bool othersStay = false;
     // The folder's entries with their times, a block at a time.
     alignas(8) unsigned char block[8192];
@@ -175,7 +207,7 @@ bool SweepListed(HANDLE listing, const wchar_t* folder, bool (*ours)(const wchar
         part = FileIdBothDirectoryInfo;
         for (DWORD at = 0;;) {
             const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(block + at);
-            if (RemoveIfLeftOver(folder, *entry, now, ours)) othersStay = true;
+            if (RemoveIfLeftOver(folder, *entry, now, ours, freeAt)) othersStay = true;
             if (entry->NextEntryOffset == 0) break;
             at += entry->NextEntryOffset;
         }
@@ -231,7 +263,11 @@ struct SweepState {
     bool there = false;           // the folder existed when its time was read
     LONGLONG folderTime = 0;      // its last-write time then, read before the sweep
     bool timeSettled = false;     // that time was at least kSettled older than the clock when read
-    bool othersStayed = true;     // the sweep left a copy of another process (held, or in its grace period)
+    // The earliest time (system time, 100 ns units) a copy of another process
+    // that the last sweep left (held, or in its grace period) may be taken: 0
+    // for a held one, which may be let go of at any moment; the largest value
+    // when none was left.
+    ULONGLONG othersFreeAt = 0;
     bool stampsKnown = false;     // StampsEntries asked of this folder
     bool stampsEntries = false;   // its answer
 };
@@ -254,7 +290,8 @@ bool RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* pat
         nowTime = *at;
     else
         GetSystemTimeAsFileTime(&nowTime);
-    return SweepListed(listing.get(), folder, ours, Ticks(nowTime));
+    ULONGLONG freeAt = ~0ull;
+    return SweepListed(listing.get(), folder, ours, Ticks(nowTime), &freeAt);
 }
 
 void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
@@ -271,15 +308,16 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
     // Nothing can have come into the folder since the last sweep when its
     // time has not moved, its file system stamps it on every entry made, and
     // that time was settled when read; and nothing there can have become a
-    // leftover when that sweep left no other process's copy, since a copy
-    // held by a process that dies, or one whose grace period runs out, changes
-    // no folder time. A folder that is not there holds nothing.
+    // leftover when that sweep left no other process's copy held, nor one
+    // whose grace period has run out since, as a copy held by a process that
+    // dies, or one whose grace period runs out, changes no folder time. A
+    // folder that is not there holds nothing.
     if (sameFolder && !there) {
         g_sweep.tick = tick;
         g_sweep.there = false;
         return;
     }
-    if (sameFolder && g_sweep.there && g_sweep.stampsEntries && g_sweep.timeSettled && !g_sweep.othersStayed &&
+    if (sameFolder && g_sweep.there && g_sweep.stampsEntries && g_sweep.timeSettled && now < g_sweep.othersFreeAt &&
         attributes.lastWrite == g_sweep.folderTime) {
         g_sweep.tick = tick;
         return;
@@ -294,7 +332,7 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
     g_sweep.there = there;
     g_sweep.folderTime = attributes.lastWrite;
     g_sweep.timeSettled = there && attributes.lastWrite > 0 && static_cast<ULONGLONG>(attributes.lastWrite) + kSettled <= now;
-    g_sweep.othersStayed = true;
+    g_sweep.othersFreeAt = 0;
     if (!there) return;
     win::UniqueFile listing(OpenListing(folder));
     if (!listing.valid()) return;
@@ -302,7 +340,9 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
         g_sweep.stampsEntries = StampsEntries(listing.get());
         g_sweep.stampsKnown = true;
     }
-    g_sweep.othersStayed = SweepListed(listing.get(), folder, ours, now);
+    ULONGLONG freeAt = ~0ull;
+    SweepListed(listing.get(), folder, ours, now, &freeAt);
+    g_sweep.othersFreeAt = freeAt;
 }
 
 WorkingCopy::WorkingCopy(WorkingCopy&& o) noexcept
@@ -334,6 +374,7 @@ void WorkingCopy::Delete() {
 }
 
 bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
+    lackedMemory_ = false;
     if (made() || !source.handle() || source.handle() == INVALID_HANDLE_VALUE) return false;
     if (!WorkingFolderPath(folder_)) return false;
     CreateDirectoryW(folder_, nullptr);  // may already exist
@@ -345,7 +386,9 @@ bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
         win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                        FILE_FLAG_DELETE_ON_CLOSE));
         if (!copy.valid()) return false;
-        if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) return false;
+        const Copied copied = CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_);
+        lackedMemory_ = copied == Copied::kNoBlock;
+        if (copied != Copied::kWhole) return false;
         SetFileTime(copy.get(), nullptr, nullptr, &identity.lastWrite);
         hold_ = static_cast<win::UniqueFile&&>(copy);
         return true;
@@ -355,7 +398,9 @@ bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
     // reading alongside it (it shares writing, so our handle does not stop it).
     win::UniqueFile copy(ClaimName(folder_, copy_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0));
     if (!copy.valid()) return false;
-    if (!CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_)) {
+    const Copied copied = CopyContent(source.handle(), copy.get(), identity.size, identity.size, &size_);
+    lackedMemory_ = copied == Copied::kNoBlock;
+    if (copied != Copied::kWhole) {
         copy.reset();
         DeleteFileW(copy_);
         return false;

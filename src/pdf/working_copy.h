@@ -6,9 +6,10 @@
 // creating the file (creation fails when the name exists, and the next name is
 // tried), and from its creation until it is deleted the copy is held open in a
 // way that lets no other process write or delete it. A copy that can be
-// deleted is therefore held by nobody; once it was last written more than a
-// minute ago it was left behind by a process that has gone (earlier releases
-// leave a fresh copy unheld for a moment before they open it), and
+// deleted is therefore held by nobody; once it was last written longer ago
+// than the grace period it was left behind by a process that has gone
+// (earlier releases leave a copy unheld for a moment before they open it, and
+// for as long as their password prompt waits for the user), and
 // RemoveLeftoverCopies takes it away.
 #pragma once
 #include <windows.h>
@@ -32,14 +33,21 @@ enum class EngineReads {
     kByPath,
 };
 
+// A copy nobody holds is taken for a leftover only once everything about it
+// was written longer ago than this: a day, so that a prompt of an earlier
+// release left up overnight can still be answered. A killed host's copy stays
+// that long, and goes at the first request after.
+constexpr ULONGLONG kLeftoverGraceSeconds = 24ull * 60 * 60;
+
 // The working folder (GetTempPathW joined with "morvane") into folder, a
 // buffer of kPathCapacity characters; false when it does not fit.
 bool WorkingFolderPath(wchar_t* folder);
 
 // Deletes every copy in folder that nobody holds and that was last written
-// more than a minute ago: the leftovers of processes that have gone. Copies in
-// use, here or in another process, refuse deletion and stay, and so does a
-// copy written within the minute, which a process may be about to open.
+// longer ago than the grace period: the leftovers of processes that have
+// gone. Copies in use, here or in another process, refuse deletion and stay,
+// and so does a copy written within the grace period, which a process may
+// still open.
 // ours, when given, names the copies this process holds (their deletion is
 // not tried: under Wine each refusal costs a request to the server). at, when
 // given, is the time that the copies' age is told from instead of the clock's.
@@ -54,7 +62,8 @@ bool RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* pat
 // when the folder's last-write time is what it was at the last sweep, that
 // time was two seconds old when read, the folder's file system stamps it on
 // every entry made (a local NTFS or ReFS volume; under Wine ext4 and tmpfs
-// do), and the last sweep left no other process's copy. Call under the
+// do), and the last sweep left no other process's copy held nor one whose
+// grace period has run out since. Call under the
 // document lock; a sweep of another folder (the temporary folder changed)
 // is never skipped.
 enum class Sweep { kWhenDue, kBeforeNewCopy };
@@ -81,6 +90,8 @@ public:
     // (nothing is left behind then; the folder, if just made, stays).
     bool Make(const SourceFile& source, EngineReads reads);
     bool made() const { return hold_.valid(); }
+    // The last Make failed for want of memory to copy through.
+    bool lackedMemory() const { return lackedMemory_; }
     const wchar_t* path() const { return copy_; }
     const wchar_t* folder() const { return folder_; }
     HANDLE handle() const { return hold_.get(); }   // read access
@@ -96,4 +107,5 @@ private:
     ULONGLONG size_ = 0;
     EngineReads reads_ = EngineReads::kByPath;
     bool removeFolder_ = false;
+    bool lackedMemory_ = false;
 };

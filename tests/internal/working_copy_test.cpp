@@ -241,7 +241,7 @@ namespace {
 
 // A copy in use refuses deletion and writing by anyone else, however it is
 // read; the clean-up takes what nobody holds among the names of copies once it
-// was written more than a minute ago, and nothing else.
+// was written longer ago than the grace period, and nothing else.
 TEST_F(WorkingCopyTest, CleanUpRemovesOnlyCopiesNobodyHolds) {
     CreateDirectoryW(WorkFolder().c_str(), nullptr);
     WorkingCopy byPath;
@@ -272,13 +272,23 @@ TEST_F(WorkingCopyTest, CleanUpRemovesOnlyCopiesNobodyHolds) {
     RemoveLeftoverCopies(WorkFolder().c_str());
     for (int number : {0, 1, 5, 120, 7})
         EXPECT_TRUE(testenv::FileExists(CopyName(number))) << number << " went while it was fresh";
-    // Told from a minute and a second later, which is what the clock will say then.
-    FILETIME later;
-    GetSystemTimeAsFileTime(&later);
-    ULARGE_INTEGER time = {{later.dwLowDateTime, later.dwHighDateTime}};
-    time.QuadPart += 61ull * 10000000;
-    later.dwLowDateTime = time.LowPart;
-    later.dwHighDateTime = time.HighPart;
+    // Told from later on, which is what the clock will say then: a minute
+    // and four seconds (as long as a prompt of an earlier release may have
+    // waited already), then a second past the grace period.
+    auto told = [](ULONGLONG seconds) {
+        FILETIME later;
+        GetSystemTimeAsFileTime(&later);
+        ULARGE_INTEGER time = {{later.dwLowDateTime, later.dwHighDateTime}};
+        time.QuadPart += seconds * 10000000;
+        later.dwLowDateTime = time.LowPart;
+        later.dwHighDateTime = time.HighPart;
+        return later;
+    };
+    FILETIME later = told(64);
+    RemoveLeftoverCopies(WorkFolder().c_str(), nullptr, &later);
+    for (int number : {0, 1, 5, 120, 7})
+        EXPECT_TRUE(testenv::FileExists(CopyName(number))) << number << " went within its grace period";
+    later = told(kLeftoverGraceSeconds + 1);
     RemoveLeftoverCopies(WorkFolder().c_str(), nullptr, &later);
 
     const Row rows[] = {

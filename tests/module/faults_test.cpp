@@ -53,8 +53,9 @@ protected:
 PluginApi Faults::api;
 
 TEST_F(Faults, DestinationFolderMissingOrHoldingTheFile) {
-    EXPECT_EQ(ToFolder(source, 0, scratch / L"no-such-folder"), 9);
-    EXPECT_FALSE(testenv::FileExists(scratch / L"no-such-folder"));
+    // A folder that is not there is made for the page.
+    EXPECT_EQ(ToFolder(source, 0, scratch / L"no-such-folder"), 0);
+    EXPECT_TRUE(testenv::FileExists(scratch / L"no-such-folder\\doc000.bmp"));
 
     testenv::ScratchDir out;
     const char mine[] = "the user's own file";
@@ -72,6 +73,9 @@ TEST_F(Faults, ReadOnlyDestinationFolder) {
     if (folder.empty()) GTEST_SKIP() << "no read-only file system mounted (MORVANE_READONLY_DIR)";
     EXPECT_EQ(ToFolder(source, 0, folder), 9);
     EXPECT_TRUE(testenv::FilesIn(folder).empty());
+    // Nor can a folder be made there.
+    EXPECT_EQ(ToFolder(source, 0, folder + L"\\new\\deeper"), 9);
+    EXPECT_EQ(GetFileAttributesW((folder + L"\\new").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Faults, SourceDeletedOrReplacedAfterListing) {

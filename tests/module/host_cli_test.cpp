@@ -571,6 +571,58 @@ TEST_F(HostCli, PasswordPromptIsAnsweredOrCancelled) {
     DeleteFileW(testenv::PrivateSettingsPath().c_str());
 }
 
+// A password given for a document that a remembered password opens is never
+// asked for: the host says so, and which remembered one opened it (by its
+// key in the settings file, never the password itself), or that the
+// document needs none. The remembered ones are typed in by hand here, as a
+// user may write them.
+TEST_F(HostCli, GivenPasswordNotAskedForNamesTheRememberedOneThatOpened) {
+    const std::wstring locked = Fixture(L"protected_aes256.pdf");  // password "secret"
+    const std::wstring open = Fixture(L"three_pages.pdf");
+    const std::string ini = testenv::Narrow(testenv::PrivateSettingsPath(), CP_UTF8);
+    const std::string lead = "the password given with --password was not asked for: ";
+    struct Case {
+        const char* what;
+        const char* settings;  // [SystemSetting] lines; "" for no settings file
+        std::wstring document;
+        const wchar_t* given;
+        std::string note;
+    } cases[] = {
+        {"an earlier one, moved to the front", "pw=nope\r\npw01=other\r\npw02=secret\r\n", locked, L"wrong",
+         lead + "the password remembered as pw02 (in " + ini + ", now pw01) opened the document"},
+        {"the one in front", "pw=nope\r\npw01=secret\r\npw02=other\r\n", locked, L"secret",
+         lead + "the document needs none, or the password remembered first (pw01 in " + ini +
+             ") opened it, which is the one given"},
+        {"the one confirmed last", "pw=secret\r\n", locked, L"secret",
+         lead + "the password confirmed last in the prompt (pw in " + ini + ", now pw01) opened the document; it is the one given"},
+        {"none needed, none remembered", "", open, L"secret", lead + "the document needs no password"},
+        {"none needed, some remembered", "pw01=other\r\n", open, L"secret",
+         lead + "the document needs none, or the password remembered first (pw01 in " + ini + ") opened it"},
+    };
+    for (const Case& c : cases) {
+        for (bool extract : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (extract ? ", extract" : ", list"));
+            DeleteFileW(testenv::PrivateSettingsPath().c_str());
+            if (c.settings[0]) {
+                const std::string settings = std::string("[SystemSetting]\r\n") + c.settings;
+                ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), settings.data(), settings.size()));
+            }
+            testenv::ScratchDir dest;
+            HostRun run = extract ? Host({L"extract", c.document, dest.path(), L"--password", c.given, L"--pages", L"1"})
+                                  : Host({L"list", c.document, L"--password", c.given});
+            EXPECT_EQ(run.status, 0u) << run.err;
+            EXPECT_TRUE(Has(run.err, c.note)) << run.err;
+            // No remembered password is shown; only the one given might be.
+            for (const char* secret : {"secret", "other", "nope"}) {
+                if (testenv::Narrow(c.given) != secret) {
+                    EXPECT_FALSE(Has(run.out + run.err, secret)) << secret;
+                }
+            }
+        }
+    }
+    DeleteFileW(testenv::PrivateSettingsPath().c_str());
+}
+
 // A dpi setting that leaves pages without pixels: the listing warns and
 // extraction says so, naming the setting as written.
 TEST_F(HostCli, PagesWithoutPixelsNameTheDpiSetting) {

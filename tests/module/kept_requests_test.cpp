@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/plugin_api.h"
 #include "support/test_env.h"
@@ -198,6 +199,85 @@ TEST_F(KeptRequests, APageAskedForBeforeAnyListingIsTheOrdinaryModesAndSoIsWhatF
         EXPECT_EQ(answers[1].substr(0, 2), answers[0].substr(0, 2));
         EXPECT_EQ(answers[1], answers[0]);
         EXPECT_EQ(answers[0].substr(0, 2) == "0:", row.position >= 0 && row.position < 3);
+    }
+}
+
+// Sequences of requests whose answers hang on what the cache holds: a
+// position past the last page finds a cached listing without it (2) or a new
+// listing without it (-1). A page asked for first leaves its listing cached in
+// the ordinary mode, and so does every listing or record request; a listing
+// request for another document empties the cache; the seventeenth document
+// cached pushes out the first. Fast mode gives the same answers throughout,
+// also where it builds only the one record asked for.
+TEST_F(KeptRequests, PastTheLastPageEachSequenceGetsTheOrdinaryModesAnswers) {
+    testenv::ScratchDir dir;
+    const std::wstring path = dir / L"book.pdf";
+    const auto three = testenv::ReadFileBytes(Fixture(L"three_pages.pdf"));
+    ASSERT_TRUE(testenv::WriteFileBytes(path, three.data(), three.size()));
+    std::vector<std::wstring> others;
+    for (int i = 0; i < 16; ++i) {
+        others.push_back(dir / (L"other" + std::to_wstring(i) + L".pdf"));
+        ASSERT_TRUE(CopyFileW(Fixture(L"one_page.pdf").c_str(), others.back().c_str(), FALSE));
+    }
+    // A request of a sequence: a page (position), a listing, a record of
+    // this document; a listing of another; the first page of n others.
+    enum Op { kPageAt, kList, kRecordOf, kOtherListed, kOthersPages };
+    struct Step {
+        Op op;
+        LONG_PTR n;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"a page, then past the last", {{kPageAt, 0}, {kPageAt, 3}}},
+        {"past the last twice", {{kPageAt, 3}, {kPageAt, 3}}},
+        {"past the last, a page, past the last", {{kPageAt, 3}, {kPageAt, 1}, {kPageAt, 3}}},
+        {"position -1 twice", {{kPageAt, -1}, {kPageAt, -1}}},
+        {"a page, another document listed, past the last", {{kPageAt, 0}, {kOtherListed, 0}, {kPageAt, 3}}},
+        {"a page, 15 other documents' pages, past the last", {{kPageAt, 0}, {kOthersPages, 15}, {kPageAt, 3}}},
+        {"a page, 16 other documents' pages, past the last", {{kPageAt, 0}, {kOthersPages, 16}, {kPageAt, 3}}},
+        {"listed, another listed, a page, past the last",
+         {{kList, 0}, {kOtherListed, 0}, {kPageAt, 2}, {kPageAt, 3}}},
+        {"a record, past the last", {{kRecordOf, 0}, {kPageAt, 3}}},
+        {"a page, a listing, past the last", {{kPageAt, 1}, {kList, 0}, {kPageAt, 5}}},
+    };
+    auto pageAt = [&](const std::wstring& of, LONG_PTR position) {
+        HLOCAL image = nullptr;
+        int rc = api.GetFileW(of.c_str(), position, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0);
+        return std::to_string(rc) + ":" + (rc == 0 ? TakeLocal(image) : "");
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string answers[2], codes[2];
+        for (int fast : {1, 0}) {
+            Reset(fast);
+            auto note = [&](const std::string& answer) {
+                answers[fast] += answer + "|";
+                codes[fast] += answer.substr(0, answer.find(':')) + " ";
+            };
+            for (const Step& step : row.steps) {
+                switch (step.op) {
+                case kPageAt:
+                    note(pageAt(path, step.n));
+                    break;
+                case kList:
+                    note(Ask(api, path, kListing));
+                    break;
+                case kRecordOf:
+                    note(Ask(api, path, kRecord));
+                    break;
+                case kOtherListed:
+                    note(Ask(api, Fixture(L"one_page.pdf"), kListing));
+                    break;
+                case kOthersPages:
+                    for (LONG_PTR i = 0; i < step.n; ++i) note(pageAt(others[i], 0).substr(0, 2));
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(codes[1], codes[0]);
+        EXPECT_TRUE(answers[1] == answers[0]);
     }
 }
 

@@ -1,8 +1,10 @@
 // Copies in the working folder that nobody holds: a host of an earlier
 // release makes its copy with CopyFileW and opens it a moment later, leaving
-// it unheld in between, so such a copy is taken for a leftover only once it
-// was written more than a minute ago. Then it goes at the first request of any
-// kind, also one answered from a kept document.
+// it unheld in between, and leaves it unheld again while its password prompt
+// waits for the user; so such a copy is taken for a leftover only once it was
+// written longer ago than the grace period, a day. Then it goes at the first
+// request of any kind, also one answered from a kept document. The module's
+// clock is moved on rather than the copies aged (support/module_clock.h).
 //
 // The test program starts copies of itself that play one role each (chosen by
 // MORVANE_LEFTOVER_ROLE): "previous", a stand-in for a host of an earlier
@@ -16,13 +18,14 @@
 
 #include "host/plugin_api.h"
 #include "host/prompt_window.h"
+#include "support/module_clock.h"
 #include "support/test_env.h"
 
 namespace {
 
 constexpr wchar_t kRoleVar[] = L"MORVANE_LEFTOVER_ROLE";
 constexpr wchar_t kSharedVar[] = L"MORVANE_LEFTOVER_SHARED";
-constexpr DWORD kGraceMs = 60000;
+constexpr double kGraceSeconds = 24 * 60 * 60;
 
 std::wstring Env(const wchar_t* name) { return testenv::EnvValue(name); }
 
@@ -30,9 +33,25 @@ using testenv::UseTemp;
 
 std::string Settings(int fast) { return "[UserSetting]\r\ndpi=20\r\nfast=" + std::to_string(fast) + "\r\n"; }
 
+// Each write with a last-write time of its own, in the past: with the
+// module's clock moved on, a write within the same tick as the one before
+// would otherwise look like the file the module read already.
 void UseSettings(int fast) {
+    static ULONGLONG writes = 0;
     std::string text = Settings(fast);
-    ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size()));
+    const std::wstring path = testenv::PrivateSettingsPath();
+    ASSERT_TRUE(testenv::WriteFileBytes(path, text.data(), text.size()));
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t = {{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= 86400ull * 10000000 * 2;
+    t.QuadPart += ++writes * 10000000;
+    FILETIME stamp = {t.LowPart, t.HighPart};
+    HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(f, nullptr, nullptr, &stamp));
+    CloseHandle(f);
 }
 
 std::wstring CopyPath(const std::wstring& temp, int number) {
@@ -159,12 +178,42 @@ TEST_F(LeftoverCopies, AnEarlierReleaseBesideOursOpensEveryCopyItMade) {
     }
 }
 
+// A copy as an earlier release leaves it while its password prompt waits,
+// unheld, its times a minute and four seconds old: requests of every kind,
+// in both modes, leave it whole, so the earlier release opens it once the
+// user has typed the password.
+TEST_F(LeftoverCopies, AnEarlierReleasesCopyAtItsPromptStaysPastAMinute) {
+    testenv::ModuleClock clock(api.module);
+    ASSERT_TRUE(clock.valid());
+    const std::wstring document = testenv::Fixture(L"a4_one_page.pdf");
+    for (int fast : {0, 1}) {
+        SCOPED_TRACE(fast ? "fast" : "ordinary");
+        testenv::ScratchDir temp;
+        ASSERT_TRUE(CreateDirectoryW((temp / L"morvane").c_str(), nullptr));
+        const std::wstring copy = CopyPath(temp.path(), 0);
+        const std::wstring waiting = testenv::Fixture(L"protected_aes256.pdf");
+        ASSERT_TRUE(CopyFileW(waiting.c_str(), copy.c_str(), TRUE));
+        UseSettings(fast);
+        UseTemp(temp.path());
+        clock.SetAhead(64);
+        HLOCAL listing = nullptr;
+        EXPECT_EQ(api.GetArchiveInfoW(document.c_str(), 0, 0, &listing), 0);
+        if (listing) LocalFree(listing);
+        HLOCAL image = nullptr;
+        EXPECT_EQ(api.GetFileW(document.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0), 0);
+        if (image) LocalFree(image);
+        clock.SetAhead(0);
+        UseTemp(testenv::PrivateTemp());
+        EXPECT_TRUE(testenv::ReadFileBytes(copy) == testenv::ReadFileBytes(waiting)) << "the waiting copy went";
+    }
+}
+
 // Each case has a temporary folder of its own, with a copy that nobody holds
 // (one left by a host of ours killed at the prompt, the others as an earlier
 // release leaves them when killed between copy and open). A request made
-// while the copy is fresh leaves it; the same request made once it is more
-// than a minute old takes it away.
-TEST_F(LeftoverCopies, AKilledHostsCopyGoesAtTheFirstRequestOnceAMinuteOld) {
+// while the copy is fresh leaves it; the same request made once it is older
+// than the grace period takes it away.
+TEST_F(LeftoverCopies, AKilledHostsCopyGoesAtTheFirstRequestOnceOlderThanTheGracePeriod) {
     const std::wstring document = testenv::Fixture(L"three_pages.pdf");
     enum Kind { kSupport, kList, kRecord, kPage };
     struct Case {
@@ -208,7 +257,6 @@ TEST_F(LeftoverCopies, AKilledHostsCopyGoesAtTheFirstRequestOnceAMinuteOld) {
         leftovers.push_back(CopyPath(temps[i], 3));
         ASSERT_TRUE(CopyFileW(document.c_str(), leftovers.back().c_str(), FALSE));
     }
-    const DWORD planted = GetTickCount();
 
     std::vector<unsigned char> head = testenv::ReadFileBytes(document);
     head.resize(2048, 0);
@@ -253,10 +301,20 @@ TEST_F(LeftoverCopies, AKilledHostsCopyGoesAtTheFirstRequestOnceAMinuteOld) {
         EXPECT_EQ(request(cases[i], temps[i]), 0);
         EXPECT_TRUE(testenv::FileExists(leftovers[i])) << "a fresh copy went";
     }
-    const DWORD elapsed = GetTickCount() - planted;
-    if (elapsed < kGraceMs + 2000) Sleep(kGraceMs + 2000 - elapsed);
+    // A minute and four seconds on: still within the grace period.
+    testenv::ModuleClock clock(api.module);
+    ASSERT_TRUE(clock.valid());
+    clock.SetAhead(64);
+    Sleep(2100);  // a sweep due again (GetTickCount64, which is not moved on)
     for (size_t i = 0; i < kCases; ++i) {
         SCOPED_TRACE(std::string(cases[i].name) + ", a minute old");
+        EXPECT_EQ(request(cases[i], temps[i]), 0);
+        EXPECT_TRUE(testenv::FileExists(leftovers[i])) << "a copy went within its grace period";
+    }
+    clock.SetAhead(kGraceSeconds + 2);
+    Sleep(2100);
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(std::string(cases[i].name) + ", past the grace period");
         ASSERT_TRUE(testenv::FileExists(leftovers[i]));
         EXPECT_EQ(request(cases[i], temps[i]), 0);
         EXPECT_FALSE(testenv::FileExists(leftovers[i])) << "the copy stayed";

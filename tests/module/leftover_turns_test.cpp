@@ -1,25 +1,35 @@
 // A viewer paging through a kept document in fast mode, one temporary folder
 // throughout: its requests look at the working folder only now and then, and
 // skip that look while the folder cannot have changed. Copies that another
-// process leaves there meanwhile still go once they are a minute old, at the
-// first request of each kind that follows: a page, a record, a listing, each
-// answered from the kept document.
+// process leaves there meanwhile still go once they are older than the grace
+// period, a day, at the first request of each kind that follows: a page, a
+// record, a listing, each answered from the kept document. The module's
+// clock is moved on rather than the copies aged (support/module_clock.h).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/plugin_api.h"
+#include "support/module_clock.h"
 #include "support/test_env.h"
 
 namespace {
 
-constexpr DWORD kGraceMs = 60000;
+constexpr double kGraceSeconds = 24 * 60 * 60;
+constexpr DWORD kApartMs = 4000;
 
 using testenv::UseTemp;
 
 std::string Settings(int fast) { return "[UserSetting]\r\ndpi=20\r\nfast=" + std::to_string(fast) + "\r\n"; }
 
 enum Kind { kPage, kRecord, kListing };
+
+// The system's time in seconds.
+double SecondsNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<double>((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 1e7;
+}
 
 class LeftoverTurns : public ::testing::Test {
 protected:
@@ -60,7 +70,9 @@ protected:
 };
 PluginApi LeftoverTurns::api;
 
-TEST_F(LeftoverTurns, CopiesLeftBesideAKeptDocumentGoAtTheFirstRequestOfEachKindOnceAMinuteOld) {
+TEST_F(LeftoverTurns, CopiesLeftBesideAKeptDocumentGoAtTheFirstRequestOfEachKindOnceOlderThanTheGracePeriod) {
+    testenv::ModuleClock clock(api.module);
+    ASSERT_TRUE(clock.valid());
     testenv::ScratchDir temp;
     UseTemp(temp.path());
     ASSERT_EQ(Request(kListing), 0);  // kept, its copy in this folder, listed
@@ -76,33 +88,38 @@ TEST_F(LeftoverTurns, CopiesLeftBesideAKeptDocumentGoAtTheFirstRequestOfEachKind
     const Kind kinds[] = {kPage, kRecord, kListing};
     const char* names[] = {"page", "record", "listing"};
     std::wstring copies[3];
-    DWORD planted[3];
+    double planted[3];
     for (int i = 0; i < 3; ++i) {
         copies[i] = temp / (L"morvane\\temp" + std::to_wstring(10 + i) + L".pdf");
         ASSERT_TRUE(CopyFileW(testenv::Fixture(L"three_pages.pdf").c_str(), copies[i].c_str(), TRUE));
-        planted[i] = GetTickCount();
+        planted[i] = SecondsNow();
         EXPECT_EQ(Request(kinds[i]), 0);
-        if (i < 2) Sleep(4000);
+        if (i < 2) Sleep(kApartMs);
     }
-    // The viewer pages on through the grace period: fresh copies stay.
-    while (GetTickCount() - planted[0] < kGraceMs - 3000) {
-        Sleep(2500);
+    // The module's clock at a time after the first copy was made (each
+    // request two seconds after the one before, so that it may look at the
+    // folder; that clock is not moved on).
+    auto at = [&](double sinceFirst) {
+        Sleep(2100);
+        clock.SetAhead(planted[0] + sinceFirst - SecondsNow());
+    };
+    // The viewer pages on through the grace period, a few hours a turn:
+    // fresh copies stay.
+    const double last = kGraceSeconds - 3;
+    for (double since = 0; since < last;) {
+        since = since + 4 * 3600 < last ? since + 4 * 3600 : last;
+        at(since);
         ASSERT_EQ(Request(kPage), 0);
-        for (int i = 0; i < 3; ++i) {
-            if (GetTickCount() - planted[i] < kGraceMs - 1000) {
-                EXPECT_TRUE(testenv::FileExists(copies[i])) << names[i];
-            }
-        }
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(testenv::FileExists(copies[i])) << names[i] << ", " << since << " s on";
     }
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
-        const DWORD age = GetTickCount() - planted[i];
-        if (age < kGraceMs + 2500) Sleep(kGraceMs + 2500 - age);
+        at(planted[i] - planted[0] + kGraceSeconds + 1);  // just past copy i's grace period
         ASSERT_TRUE(testenv::FileExists(copies[i]));
         EXPECT_EQ(Request(kinds[i]), 0);
         EXPECT_FALSE(testenv::FileExists(copies[i])) << "the copy stayed";
         if (i < 2) {
-            EXPECT_TRUE(testenv::FileExists(copies[i + 1])) << "a copy went before its minute was out";
+            EXPECT_TRUE(testenv::FileExists(copies[i + 1])) << "a copy went before its grace period was out";
         }
     }
 }

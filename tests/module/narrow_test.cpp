@@ -187,6 +187,25 @@ TEST_F(Narrow, ImageIntoMemoryOrAWidenedFolder) {
     EXPECT_EQ(api.GetFile(threeA.c_str(), 1, &folderA[0], 1, nullptr, 0), -1);
 }
 
+// A folder that is not there, named in the thread's code page, is made with
+// every missing level. A name the code page lacks reaches the module as its
+// substitute character, which names no folder that can be made: 9, nothing made.
+TEST_F(Narrow, AFolderThatIsNotThereIsMadeAsTheCodePageNamesIt) {
+    testenv::ScratchDir parent;
+    ASSERT_TRUE(SetThreadLocale(MAKELCID(0x411, SORT_DEFAULT)));
+    const std::wstring folder = parent / (std::wstring(kJapanese) + L"\\\u51fa\u529b");  // "資料\出力"
+    std::string folderA = testenv::Narrow(folder, 932);
+    EXPECT_EQ(api.GetFile(threeA.c_str(), 1, &folderA[0], 0, nullptr, 0), 0);
+    EXPECT_TRUE(testenv::FileExists(folder + L"\\three_pages001.bmp"));
+    EXPECT_EQ(api.GetFile(threeA.c_str(), 1, &folderA[0], 0, nullptr, 0), 9) << "never over an existing file";
+
+    const std::wstring korean = parent / L"new\\\ud55c";  // Hangul: not in code page 932
+    std::string koreanA = testenv::Narrow(korean, 932);
+    ASSERT_NE(koreanA.find('?'), std::string::npos);
+    EXPECT_EQ(api.GetFile(threeA.c_str(), 1, &koreanA[0], 0, nullptr, 0), 9);
+    EXPECT_FALSE(testenv::FileExists(parent / L"new"));
+}
+
 TEST_F(Narrow, StringsTooLongToWiden) {
     // 300 characters: more than the 260 a path may have.
     const std::string longPath = "C:\\" + std::string(293, 'x') + ".pdf";

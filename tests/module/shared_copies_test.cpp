@@ -2,8 +2,8 @@
 // belongs to the one request that made it, copies in use by a live process
 // are never taken, overwritten or deleted, names never run out, and a copy
 // that nobody holds is left alone while it is fresh (a process may be about
-// to open it), in both modes. That such copies go once they are past a minute
-// old is leftover_copies_test's.
+// to open it), in both modes. That such copies go once they are past their
+// grace period, a day, is leftover_copies_test's.
 //
 // The test program starts copies of itself that play one role each (a host
 // listing a document, a process holding names, a host stopped at the password

@@ -8,9 +8,25 @@
 # its architecture: from the host's own folder by default, and from a copy of
 # the host in another folder by its path (info, list, check and extract of the
 # bundled sample). Each host refuses the other architecture's module, saying so.
-# Every text file has Windows line ends, and the commands the guides give work
-# as written in either folder.
+# Every text file has Windows line ends, its last line too, and the commands
+# the guides give work as written in either folder.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/release/zip_test.sh BUILD NAME
+
+Makes the release zip NAME.zip (NAME: morvane-VERSION-windows) from the x64
+build folder BUILD with CPack, in a temporary folder of its own (removed when it
+ends), checks its tree, files and line ends, unpacks it and runs the hosts it
+holds under Wine (BUILD/wine-run); prints what failed, or one line at the end.
+Writes nothing outside its temporary folder. The test release_zip_test runs it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "zip_test: unknown option $1 (see tests/release/zip_test.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "zip_test: give BUILD NAME (see tests/release/zip_test.sh --help)" >&2; exit 2; }
 build=$1
 name=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-zip.XXXXXX")
@@ -100,21 +116,25 @@ done
 # Each folder's settings file names the plug-in it goes beside, at its head.
 head -3 "$dir/x64/morvane.ini" | grep -qF 'morvane.sph' || fail "x64/morvane.ini does not name morvane.sph"
 head -3 "$dir/x86/morvane.ini" | grep -qF 'morvane.spi' || fail "x86/morvane.ini does not name morvane.spi"
-# Every text file, ours and the engine's notices, is for Notepad: Windows line
-# ends only. Only the binaries and the sample document are not text.
+# Every text file, ours and the engine's notices, is for Notepad: every line,
+# the last one too, ends with a Windows line end, and no other line end is in
+# it. Only the binaries and the sample document are not text.
 python3 - "$dir" <<'PY' || fail "text files without Windows line ends"
 import os, sys
 bad = []
+checked = 0
 for folder, _, names in os.walk(sys.argv[1]):
     for name in names:
         if name.endswith((".sph", ".spi", ".dll", ".exe", ".pdf")):
             continue
+        checked += 1
         data = open(os.path.join(folder, name), "rb").read()
         rest = data.replace(b"\r\n", b"")
-        if b"\n" in rest or b"\r" in rest:
+        if not data.endswith(b"\r\n") or b"\n" in rest or b"\r" in rest:
             bad.append(os.path.relpath(os.path.join(folder, name), sys.argv[1]))
 if bad:
-    sys.exit("not CRLF: " + " ".join(sorted(bad)))
+    sys.exit("not CRLF to the end: " + " ".join(sorted(bad)))
+print("zip_test: %d text files, every line of each with a Windows line end" % checked)
 PY
 # README.txt: the files, where they go, and which of the two to pick.
 for phrase in morvane.sph morvane.spi pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane' \
@@ -196,8 +216,11 @@ while IFS= read -r example; do
     n=$((n + 1))
     unzip -q "$zip" -d "$work/example$n"
     copy="$work/example$n/$name/$arch"
+    status=0
     (cd "$copy" && "$build/wine-run" "$copy/morvane-host.exe" "${words[@]}") </dev/null >"$work/example.txt" 2>&1 ||
-      fail "the example \"$example\" fails from the unpacked $arch folder: $(cat "$work/example.txt")"
+      status=$?
+    [ "$status" = 0 ] ||
+      fail "the example \"$example\" fails from the unpacked $arch folder (exit status $status): $(cat "$work/example.txt")"
     rm -rf "$work/example$n"
   done
 done <<<"$examples"

@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# run_script_test.sh RUN_SH: the main job's own argument checks. run.sh is run
-# from a copy of the tree in which build.sh and the build's wine-run only write
-# down how they were called, so the test sees whether anything would have been
-# built and what the host would have been given.
+# run_script_test.sh RUN_SH: the main job's own argument checks, and every
+# script's --help (the table at the end). run.sh is run from a copy of the
+# tree in which build.sh and the build's wine-run only write down how they
+# were called, so the test sees whether anything would have been built and
+# what the host would have been given.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/scripts/run_script_test.sh RUN_SH
+
+Checks the main job's script RUN_SH (scripts/run.sh) and, beside it,
+build.sh and every script's --help: each is run from a copy in a temporary
+folder of its own (removed when it ends) in which the set-up, the build, Wine
+and the tools they call only write down how they were called. Writes nothing
+outside that folder. The test run_script_test runs it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "run_script_test: unknown option $1 (see tests/scripts/run_script_test.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 1 ] || { echo "run_script_test: give RUN_SH (see tests/scripts/run_script_test.sh --help)" >&2; exit 2; }
 run_sh=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -127,23 +144,120 @@ check 0 "the same listing" "$sample_run" --
 
 [ "$(usage_lines=$("$work/tree/scripts/run.sh" --help | wc -l); echo "$usage_lines")" -le 24 ] ||
   fail "the usage is longer than a screen"
-# build.sh --help says what it builds, and sets up and builds nothing.
-mkdir -p "$work/bt/scripts" "$work/bin"
-cp "$(dirname "$run_sh")/build.sh" "$work/bt/scripts/build.sh"
-printf '#!/usr/bin/env bash\necho "$(basename "$0") $*" >>"%s"\n' "$log" >"$work/bt/scripts/setup.sh"
-cp "$work/bt/scripts/setup.sh" "$work/bin/cmake"
-chmod +x "$work/bt/scripts/setup.sh" "$work/bin/cmake"
-for help in --help -h; do
-  rm -f "$log"
-  status=0
-  PATH="$work/bin:$PATH" "$work/bt/scripts/build.sh" "$help" >"$work/output" 2>&1 || status=$?
-  [ "$status" = 0 ] || fail "build.sh $help: exit status $status"
-  [ ! -e "$log" ] || fail "build.sh $help set up or built: $(cat "$log")"
-  for part in "usage: ./scripts/build.sh" "builds everything, for both architectures" \
-              "--target morvane        only the 64-bit plug-in" "--target release"; do
-    grep -qF -- "$part" "$work/output" || fail "build.sh $help: no \"$part\" in: $(cat "$work/output")"
+# Every script of the tree, run with --help or -h, prints its usage and does
+# nothing else; an unknown option is refused (exit status 2) before any work.
+# Each runs from a copy of the tree, with every tool that the scripts run
+# (CMake, CTest, apt, dpkg, sudo, Wine, Python, the archivers, mount, nm...)
+# on PATH as a stand-in that only writes down its call, and with the build
+# folder, Wine prefix, home and temporary folder inside the test's folder,
+# which must be the same file for file after the run.
+src=$(cd "$(dirname "$run_sh")/.." && pwd)
+python=$(command -v python3)
+help="$work/help"
+mkdir -p "$help/tree" "$help/bin" "$help/home" "$help/tmp" "$help/build"
+for folder in scripts bench samples tests cmake; do cp -r "$src/$folder" "$help/tree/"; done
+calls="$work/calls"
+stand_ins=(cmake ctest cpack apt-get apt apt-cache sudo dpkg dpkg-query dpkg-deb wine wine64 wineserver
+  python3 pip pip3 unzip zip mount umount mountpoint localedef nm x86_64-w64-mingw32-nm i686-w64-mingw32-nm
+  flock fincore make git gs pdftoppm mutool qpdf curl wget)
+for tool in "${stand_ins[@]}"; do
+  printf '#!/usr/bin/env bash\necho "%s $*" >>"%s"\n' "$tool" "$calls" >"$help/bin/$tool"
+  chmod +x "$help/bin/$tool"
+done
+scripts=(
+  scripts/apt-ensure.sh scripts/build.sh scripts/fetch-pdfium.sh scripts/run.sh scripts/setup.sh
+  scripts/test.sh scripts/wine.sh scripts/check_rooms.py
+  bench/run.sh bench/make_docs.py bench/server_requests.py
+  samples/make_sample.py tests/fixtures/make_fixtures.py
+  tests/release/zip_test.sh tests/scripts/run_script_test.sh tests/scripts/settings_docs_test.py
+  tests/support/compare_architectures.sh tests/support/ctest_fixtures.sh tests/support/locale_run.sh
+  tests/support/no_exceptions.sh tests/support/pe_tables.py tests/support/run_to_end.sh
+  tests/support/run_to_end_test.sh cmake/stdcall_def.sh)
+# No script of the tree is left out of the table.
+for folder in scripts bench samples tests cmake host src docs; do
+  [ -d "$src/$folder" ] && find "$src/$folder" -type f ! -name '*.in'
+done | while read -r file; do
+  [ "$(head -c 2 "$file")" = '#!' ] || continue
+  relative=${file#"$src/"}
+  [[ " ${scripts[*]} " == *" $relative "* ]] || echo "$relative"
+done >"$work/unlisted"
+[ ! -s "$work/unlisted" ] || fail "scripts that the --help table leaves out: $(tr '\n' ' ' <"$work/unlisted")"
+state() { find "$help" -printf '%y %P %s %T@\n' | sort; }
+# run_help SCRIPT ARGS...: runs SCRIPT as a user would (bash or Python) in the
+# copy, its output into $work/output; prints its exit status.
+run_help() {
+  local script=$1 status=0
+  shift
+  local runner=(bash)
+  [ "${script%.py}" = "$script" ] || runner=("$python")
+  (cd "$help/tree" && env PATH="$help/bin:$PATH" HOME="$help/home" TMPDIR="$help/tmp" \
+     MORVANE_BUILD_DIR="$help/build" MORVANE_OUT_DIR="$help/out" WINEPREFIX="$help/prefix" \
+     LOCPATH="$help/locales" PYTHONDONTWRITEBYTECODE=1 MORVANE_BENCH_ARCH= \
+     "${runner[@]}" "$script" "$@") >"$work/output" 2>&1 </dev/null || status=$?
+  echo "$status"
+}
+for script in "${scripts[@]}"; do
+  name=$(basename "$script")
+  for option in --help -h --no-such-option; do
+    rm -f "$calls"
+    before=$(state)
+    status=$(run_help "$script" "$option")
+    after=$(state)
+    if [ "$option" = --no-such-option ]; then
+      [ "$status" = 2 ] || fail "$script $option: exit status $status, not 2: $(head -5 "$work/output")"
+      grep -qF -- "unknown option --no-such-option" "$work/output" ||
+        fail "$script $option does not name the unknown option: $(head -5 "$work/output")"
+    else
+      [ "$status" = 0 ] || fail "$script $option: exit status $status, not 0: $(head -5 "$work/output")"
+      head -1 "$work/output" | grep -q "^usage: .*$name" || fail "$script $option: no usage line naming $name: $(head -3 "$work/output")"
+      grep -q -- "-h, --help" "$work/output" || fail "$script $option: its usage does not list -h, --help"
+      [ "$(grep -c . "$work/output")" -ge 4 ] || fail "$script $option: a usage of fewer than four lines"
+    fi
+    [ ! -s "$calls" ] || fail "$script $option ran: $(tr '\n' ';' <"$calls")"
+    [ "$before" = "$after" ] || fail "$script $option wrote: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | head -5 | tr '\n' ';')"
   done
 done
 
-[ "$failed" = 0 ] && echo "run_script_test: run.sh checks its arguments first and hands the host its options; build.sh --help"
+# test.sh hands CTest the options that choose and run tests, and refuses any
+# other before it sets up or builds; build.sh does so with those of
+# `cmake --build`. Both run from a copy whose set-up and build only write
+# down their calls (test.sh's build.sh too).
+cp "$help/tree/scripts/build.sh" "$work/real-build.sh"
+printf '#!/usr/bin/env bash\necho "$(basename "$0") $*" >>"%s"\n' "$calls" >"$help/tree/scripts/setup.sh"
+cp "$help/tree/scripts/setup.sh" "$help/tree/scripts/build.sh"
+jobs=$(nproc)
+# check_passes SCRIPT STATUS EXPECTED-CALLS ARGS...
+check_passes() {
+  local script=$1 want=$2 expected=$3 status
+  shift 3
+  rm -f "$calls"
+  status=$(run_help "$script" "$@")
+  [ "$status" = "$want" ] || fail "$script $*: exit status $status, not $want: $(head -3 "$work/output")"
+  [ "$(cat "$calls" 2>/dev/null)" = "$expected" ] || fail "$script $*: made the calls
+$(cat "$calls" 2>/dev/null)
+and not
+$expected"
+}
+check_passes scripts/test.sh 0 "setup.sh 
+build.sh 
+ctest --output-on-failure -j $jobs" 
+check_passes scripts/test.sh 0 "setup.sh 
+build.sh 
+ctest --output-on-failure -j $jobs -E load_test -R -x86 -j8 --output-on-failure -V --repeat until-fail:2 -N" \
+  -E load_test -R -x86 -j8 --output-on-failure -V --repeat until-fail:2 -N
+check_passes scripts/test.sh 0 "setup.sh 
+build.sh 
+ctest --output-on-failure -j $jobs -j 4 -L x --no-tests=error" -j 4 -L x --no-tests=error
+for args in "--bogus" "-E" "-R x --verbose-typo" "stray" "-j 4 --build-and-test" "-S script.cmake"; do
+  read -r -a words <<<"$args"
+  check_passes scripts/test.sh 2 "" "${words[@]}"
+done
+cp "$work/real-build.sh" "$help/tree/scripts/build.sh"
+check_passes scripts/build.sh 0 "setup.sh 
+cmake -S $help/tree -B $help/build -DCMAKE_BUILD_TYPE=Release
+cmake --build $help/build -j $jobs --target morvane morvane-host -j 4 -- -k" --target morvane morvane-host -j 4 -- -k
+check_passes scripts/build.sh 2 "" --target morvane --trget
+check_passes scripts/build.sh 2 "" -x
+
+[ "$failed" = 0 ] && echo "run_script_test: run.sh checks its arguments first and hands the host its options; the --help of ${#scripts[@]} scripts does nothing else; test.sh and build.sh refuse unknown options"
 exit "$failed"

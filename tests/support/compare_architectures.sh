@@ -10,6 +10,23 @@
 #     answers, listings, records (field by field, each in its own layout) and
 #     images (length and SHA-256).
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/support/compare_architectures.sh X64_BUILD X86_BUILD
+
+Compares the x86 module (X86_BUILD/bin/morvane.spi) with the x64 one
+(X64_BUILD/bin/morvane.sph): their export and import tables, and, driven under
+Wine by the member dump of each architecture from folders of their own, their
+support answers, listings, records and images of the fixture documents.
+Writes nothing outside a temporary folder of its own, removed when it ends.
+The test x86_same_as_x64_test runs it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "compare_architectures: unknown option $1 (see tests/support/compare_architectures.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "compare_architectures: give X64_BUILD X86_BUILD (see tests/support/compare_architectures.sh --help)" >&2; exit 2; }
 x64=$1
 x86=$2
 here=$(cd "$(dirname "$0")" && pwd)

@@ -6,6 +6,23 @@
 # cannot be set up here (no root for the mounts, no locale definitions) makes
 # the cases that need it skip, with their reason.
 set -uo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/support/ctest_fixtures.sh BUILD wine-start|wine-stop|locale|mount|unmount
+
+One set-up or clean-up step of a test run in the build folder BUILD, as CTest
+runs them: wine-start starts the Wine server of BUILD/wineprefix (making the
+prefix, and removing test folders that earlier runs left there), wine-stop
+ends it; locale makes the Japanese locale BUILD/locale/ja_JP.UTF-8; mount
+mounts the small file systems BUILD/full-disk, BUILD/read-only and
+BUILD/small-temp (as root only), unmount removes them.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "ctest_fixtures: unknown option $1 (see tests/support/ctest_fixtures.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "ctest_fixtures: give BUILD and a step (see tests/support/ctest_fixtures.sh --help)" >&2; exit 2; }
 build=$1
 step=$2
 export WINEPREFIX="$build/wineprefix"

@@ -5,6 +5,19 @@
 # would reach the host, and the runtime's emergency pool would be allocated at
 # every load and never given back.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/support/no_exceptions.sh NM MODULE
+
+Lists the symbols of MODULE with the nm program NM and fails when any of the
+C++ runtime's exception machinery is among them. Writes nothing.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "no_exceptions: unknown option $1 (see tests/support/no_exceptions.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "no_exceptions: give NM MODULE (see tests/support/no_exceptions.sh --help)" >&2; exit 2; }
 nm=$1
 module=$2
 symbols=$("$nm" "$module")

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""pe_tables.py FILE: prints the export and import tables of a PE file (32- or
-64-bit), one sorted line each: "export NAME", "import dll!NAME" (DLL names in
-lower case, imports by ordinal as "import dll!#N"), then "machine M"."""
+"""usage: tests/support/pe_tables.py FILE
+
+Prints the export and import tables of a PE file (32- or 64-bit) to standard
+output, one sorted line each: "export NAME", "import dll!NAME" (DLL names in
+lower case, imports by ordinal as "import dll!#N"), then "machine M". Writes
+no file.
+  -h, --help   this text
+"""
 import struct
 import sys
 
@@ -63,5 +68,20 @@ def main(path):
     print("machine %#x" % machine)
 
 
+def command_line(args):
+    """The file to read; a mistake on the command line exits 2."""
+    if any(a in ("-h", "--help") for a in args):
+        print(__doc__.strip())
+        sys.exit(0)
+    for a in args:
+        if a.startswith("-"):
+            sys.stderr.write("pe_tables: unknown option %s (see tests/support/pe_tables.py --help)\n" % a)
+            sys.exit(2)
+    if len(args) != 1:
+        sys.stderr.write("pe_tables: give one FILE (see tests/support/pe_tables.py --help)\n")
+        sys.exit(2)
+    return args[0]
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(command_line(sys.argv[1:]))

@@ -9,6 +9,21 @@
 # The output goes on as it comes. An exit status other than 0 is passed on as
 # it is (77: skipped); 0 without the result is a failure (status 1) that says so.
 set -uo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/support/run_to_end.sh RESULT COMMAND [ARGS...]
+
+Runs COMMAND with ARGS and passes it only when it ran to its end and said so:
+RESULT gtest wants a GoogleTest summary line, any other RESULT is an extended
+regular expression that the last line of output must match. The output goes
+on as it comes; writes nothing. Every test of the suite runs through it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "run_to_end: unknown option $1 (see tests/support/run_to_end.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "run_to_end: give RESULT COMMAND (see tests/support/run_to_end.sh --help)" >&2; exit 2; }
 shopt -s lastpipe
 result=$1
 shift

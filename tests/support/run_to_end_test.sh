@@ -4,6 +4,20 @@
 # a test program under Wine (tests/programs/stand_in.cpp), wrapped as every
 # test of the suite is (run_to_end.sh).
 set -uo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'EOF'
+usage: tests/support/run_to_end_test.sh WINE_RUN STAND_IN
+
+Shows that run_to_end.sh passes a program only when it ran to its end, with
+the stand-in program STAND_IN (tests/programs/stand_in.cpp) run under Wine by
+WINE_RUN (build/wine-run). Writes nothing. The test run_to_end_test runs it.
+  -h, --help   this text
+EOF
+    exit 0 ;;
+  -*) echo "run_to_end_test: unknown option $1 (see tests/support/run_to_end_test.sh --help)" >&2; exit 2 ;;
+esac
+[ $# -ge 2 ] || { echo "run_to_end_test: give WINE_RUN STAND_IN (see tests/support/run_to_end_test.sh --help)" >&2; exit 2; }
 wine_run=$1
 stand_in=$2
 wrapper="$(dirname "$0")/run_to_end.sh"
