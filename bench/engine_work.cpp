@@ -6,6 +6,8 @@
 #include "pages/bmp_header.h"
 #include "pages/page_geometry.h"
 
+using namespace morvane;
+
 namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 

@@ -39,6 +39,8 @@
 #include "whole_document.h"
 #include "interface/module_file.h"
 
+using namespace morvane;
+
 namespace {
 
 const char kUsage[] =

@@ -6,6 +6,8 @@
 
 #include "pages/page_geometry.h"
 
+using namespace morvane;
+
 std::wstring SettingsPathOf(const std::wstring& pluginPath) {
     size_t slash = pluginPath.find_last_of(L"\\/");
     size_t dot = pluginPath.find_last_of(L'.');

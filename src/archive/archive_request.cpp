@@ -8,6 +8,8 @@
 #include "cache/listing_cache.h"
 #include "pages/render.h"
 
+namespace morvane {
+
 namespace {
 
 // The archive offset as the file is read: an offset that no file can hold
@@ -60,3 +62,5 @@ Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemo
     if (toMemory) return RenderPageImage(request.document(), member.position, reinterpret_cast<HLOCAL*>(dest));
     return WriteMemberFile(request.document(), member, dest);
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "interface/archive_entry.h"
 #include "pdf/outcome.h"
 
+namespace morvane {
+
 // The listing of the request's file, its header at offset len: a copy at *lphInf
 // (fixed local memory that belongs to the caller) on kDone; null there on
 // any other outcome. The cache keeps its own listing.
@@ -24,3 +26,5 @@ Outcome FindArchiveMember(Request& request, LONG_PTR len, const wchar_t* filenam
 // memory at *reinterpret_cast<HLOCAL*>(dest) (the caller's, on kDone) when
 // toMemory, else as a new file in the folder dest.
 Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemory);
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 #include "pdf/probe.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 namespace {
 
 // Reads the 8 bytes at offset: kDone with header filled, kReadError when the
@@ -147,3 +149,5 @@ bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& want
     *outcome = DeliverAndCache(sourcePath, static_cast<win::UniqueLocal&&>(listing), wanted);
     return true;
 }
+
+}  // namespace morvane

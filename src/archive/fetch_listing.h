@@ -8,6 +8,8 @@
 #include "interface/archive_entry.h"
 #include "pdf/outcome.h"
 
+namespace morvane {
+
 // What a request wants of a listing: a copy of all of it, or one member.
 struct ListingWanted {
     // The whole listing, as a copy in fixed local memory that belongs to the
@@ -41,3 +43,5 @@ Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wan
 // in the ordinary mode; the cache may have been emptied then (as the new
 // listing that follows empties it).
 bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& wanted, Outcome* outcome);
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "interface/names.h"
 
+namespace morvane {
+
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -92,3 +94,5 @@ bool MadeFolders::MakeFolderOf(const wchar_t* filePath, const wchar_t* named) {
     }
     return true;
 }
+
+}  // namespace morvane

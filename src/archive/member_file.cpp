@@ -6,6 +6,8 @@
 #include "pages/render.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 namespace {
 
 HANDLE CreateNewFile(const wchar_t* path) {
@@ -53,3 +55,5 @@ Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, con
     made.Keep();
     return Outcome::kDone;
 }
+
+}  // namespace morvane

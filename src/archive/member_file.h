@@ -4,6 +4,8 @@
 #include "pdf/document_work.h"
 #include "pdf/outcome.h"
 
+namespace morvane {
+
 // Renders member's page of the request's document and writes it as destFolder\<filename>,
 // never replacing an existing file; a destFolder that is not there is made,
 // with every missing level. kDone when the whole image is written; the
@@ -13,3 +15,5 @@
 // call made) or destFolder is null (a folder the host named in a form that
 // could not be converted).
 Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, const wchar_t* destFolder);
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
 
+namespace morvane {
+
 class Request {
 public:
     // sourcePath (null: a path the narrow entry points could not widen, which
@@ -26,3 +28,5 @@ private:
     UserSettings settings_;  // before the work, which reads it
     DocumentWork document_;
 };
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 
 #include "pdf/probe.h"
 
+namespace morvane {
+
 int SupportAnswer(Request& request, void* dw) {
     const unsigned char* header;
     unsigned char read[8];
@@ -18,3 +20,5 @@ int SupportAnswer(Request& request, void* dw) {
     }
     return ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken ? 0 : 1;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "interface/names.h"
 
+namespace morvane {
+
 namespace {
 // Constructed by the module's start-up code before DllMain runs, destroyed after
 // the DLL_PROCESS_DETACH call has emptied it.
@@ -105,3 +107,5 @@ void ListingCache::Clear() {
     for (CacheSlot& slot : slots) MakeEmpty(slot);
     nextSlot = 0;
 }
+
+}  // namespace morvane

@@ -6,6 +6,8 @@
 #include "interface/archive_entry.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 // A lookup's answer. Its own type: "not cached" is no answer the host ever
 // sees, and is never taken for one.
 enum class CacheLookup {
@@ -72,3 +74,5 @@ private:
 
 // The module's one cache, constructed before DllMain's first call and destroyed after its last.
 ListingCache& TheListingCache();
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "interface/names.h"
 
+namespace morvane {
+
 size_t CountMembers(const ArchiveEntryW* listing) {
     size_t n = 0;
     while (!IsTerminator(listing[n])) ++n;
@@ -31,3 +33,5 @@ HLOCAL CopyListing(const ArchiveEntryW* listing) {
     if (copy) memcpy(copy, listing, size);
     return copy;
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace morvane {
+
 // The record layout follows the host's pointer width. In a 64-bit process the
 // three sizes and the time stamp are 64-bit and the record ends in 4 bytes of
 // padding (848 and 448 bytes); in a 32-bit process they are 32-bit (ULONG_PTR,
@@ -114,3 +116,5 @@ bool FindMember(const ArchiveEntryW* listing, ArchiveEntryW* key);
 // A byte copy of a whole listing (the size of its block) in new fixed local
 // memory that belongs to the caller; null when there is no memory for it.
 HLOCAL CopyListing(const ArchiveEntryW* listing);
+
+}  // namespace morvane

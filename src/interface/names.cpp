@@ -1,5 +1,7 @@
 #include "interface/names.h"
 
+namespace morvane {
+
 bool SameName(const wchar_t* a, const wchar_t* b) { return SameName(a, -1, b, -1); }
 
 bool SameName(const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
@@ -9,3 +11,5 @@ bool SameName(const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
 bool SameSpelling(const wchar_t* a, const wchar_t* b) {
     return CompareStringOrdinal(a, -1, b, -1, FALSE) == CSTR_EQUAL;
 }
+
+}  // namespace morvane

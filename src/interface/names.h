@@ -8,7 +8,11 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 bool SameName(const wchar_t* a, const wchar_t* b);
 // The same with the lengths given (-1: up to the terminator).
 bool SameName(const wchar_t* a, int aLength, const wchar_t* b, int bLength);
 bool SameSpelling(const wchar_t* a, const wchar_t* b);
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "pages/bmp_header.h"
 
+namespace morvane {
+
 BmpHeaders MakeBmpHeaders(const PageGeometry& geometry) {
     BmpHeaders h = {};
     h.file.bfType[0] = 'B';
@@ -15,3 +17,5 @@ BmpHeaders MakeBmpHeaders(const PageGeometry& geometry) {
     h.info.biSizeImage = static_cast<uint32_t>(geometry.imageLength - kBmpHeadersSize);
     return h;
 }
+
+}  // namespace morvane

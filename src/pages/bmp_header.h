@@ -6,6 +6,8 @@
 
 #include "pages/page_geometry.h"
 
+namespace morvane {
+
 #pragma pack(push, 1)
 struct BmpFileHeader {
     uint8_t bfType[2];        // "BM"
@@ -60,3 +62,5 @@ static_assert(offsetof(BmpHeaders, info) == 14, "BMP headers layout");
 
 // The headers of the image of a renderable page.
 BmpHeaders MakeBmpHeaders(const PageGeometry& geometry);
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 namespace {
 
 // The time stamp of the listing: the last-write time of the working copy, which
@@ -134,3 +136,5 @@ Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry, int* pageCou
     *entry = record;
     return Outcome::kDone;
 }
+
+}  // namespace morvane

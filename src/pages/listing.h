@@ -7,6 +7,8 @@
 #include "pdf/document_work.h"
 #include "pdf/outcome.h"
 
+namespace morvane {
+
 // The listing of the request's document (its work started here, the prompt
 // allowed). On kDone *listing holds a new listing (fixed local memory,
 // zero-filled; the caller frees it with LocalFree). On kNotHandled,
@@ -22,3 +24,5 @@ Outcome BuildListing(DocumentWork& work, HLOCAL* listing);
 // when given, receives the document's page count on kDone and kNotServed,
 // and -1 otherwise.
 Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry, int* pageCount = nullptr);
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "pages/page_geometry.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr double kBaseDpi = 300.0;
@@ -83,3 +85,5 @@ uint64_t ListedImageSize(const PageGeometry& geometry) {
     // a measurable page always has one from 54 up.
     return static_cast<uint64_t>(static_cast<int64_t>(geometry.imageLength));
 }
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 
 #include "settings/page_scale.h"
 
+namespace morvane {
+
 constexpr int32_t kBmpHeadersSize = 54;  // file header (14) + information header (40)
 
 struct PageGeometry {
@@ -39,3 +41,5 @@ PageGeometry MeasurePage(double widthPoints, double heightPoints, const PageScal
 // The size the listing states for the page: the image length when the page is
 // measurable, else 54, the same as for a page the engine cannot load.
 uint64_t ListedImageSize(const PageGeometry& geometry);
+
+}  // namespace morvane

@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 constexpr int kNoRotation = 0;
@@ -114,3 +116,5 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
     if (rendered == Outcome::kDone) work.HandOut(LocalSize(*image));
     return rendered;
 }
+
+}  // namespace morvane

@@ -6,9 +6,13 @@
 #include "pdf/document_work.h"
 #include "pdf/outcome.h"
 
+namespace morvane {
+
 // The page at pageIndex of the request's document (its work started here, the
 // prompt allowed). On kDone *image holds the image in fixed local memory (its
 // length is the block size and its bfSize); the caller frees it with
 // LocalFree. On kNotHandled or kOutOfMemory *image is left as it was and
 // nothing is left allocated.
 Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image);
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include "pdf/native_file.h"
 
+namespace morvane {
+
 namespace {
 
 // A read that carries its offset (ReadAt): under Wine a ReadFile with an
@@ -23,3 +25,5 @@ FPDF_FILEACCESS CopyFileAccess(const WorkingCopy& copy) {
     access.m_Param = copy.handle();
     return access;
 }
+
+}  // namespace morvane

@@ -6,8 +6,12 @@
 #include "pdf/pdfium.h"
 #include "pdf/working_copy.h"
 
+namespace morvane {
+
 // The callback counts in 32 bits: a copy of 4 GiB or more is read by path.
 bool FitsFileAccess(ULONGLONG size);
 
 // The access record over copy, which must stay until the document is closed.
 FPDF_FILEACCESS CopyFileAccess(const WorkingCopy& copy);
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "pdf/document_lock.h"
 
+namespace morvane {
+
 namespace {
 win::CriticalSection g_documentLock;
 }
@@ -27,3 +29,5 @@ DocumentLockHold::Pause::~Pause() {
     EnterCriticalSection(g_documentLock.native());
     hold_->held_ = true;
 }
+
+}  // namespace morvane

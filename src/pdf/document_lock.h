@@ -6,6 +6,8 @@
 #pragma once
 #include "win/handles.h"
 
+namespace morvane {
+
 // The document lock, held by one routine for the life of this object (from
 // Take on, when made kLater).
 class DocumentLockHold {
@@ -33,3 +35,5 @@ public:
 private:
     bool held_ = false;
 };
+
+}  // namespace morvane

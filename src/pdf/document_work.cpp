@@ -6,6 +6,8 @@
 #include "pdf/open_document.h"
 #include "pdf/process_memory.h"
 
+namespace morvane {
+
 Started DocumentWork::Start(PromptUse use) {
     const PasswordPrompt* prompt = use == PromptUse::kAllowed ? prompt_ : nullptr;
     if (!started_) {
@@ -146,3 +148,5 @@ FPDF_FORMHANDLE DocumentWork::FormFill() {
     }
     return form_.get();
 }
+
+}  // namespace morvane

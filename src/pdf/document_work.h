@@ -27,6 +27,8 @@
 #include "settings/settings.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 // How the start of the work came out. Each step that shares the work tells
 // it in its own terms (a listing gives a read error for kNoCopy, the probe
 // lets the header decide; kNoMemory is out of memory for all that report).
@@ -134,3 +136,5 @@ private:
     ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
     ULONGLONG handedOut_ = 0;
 };
+
+}  // namespace morvane

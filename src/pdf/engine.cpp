@@ -4,6 +4,8 @@
 
 #include "pdf/pdfium.h"
 
+namespace morvane {
+
 namespace {
 
 INIT_ONCE g_engineStart = INIT_ONCE_STATIC_INIT;
@@ -23,3 +25,5 @@ BOOL CALLBACK Start(PINIT_ONCE, PVOID, PVOID*) {
 }  // namespace
 
 void StartEngine() { InitOnceExecuteOnce(&g_engineStart, Start, nullptr, nullptr); }
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "pdf/engine_text.h"
 
+namespace morvane {
+
 bool EnginePath(const wchar_t* path, char (&enginePath)[kEnginePathCapacity]) {
     return WideCharToMultiByte(CP_UTF8, 0, path, -1, enginePath, kEnginePathCapacity, nullptr, nullptr) != 0;
 }
@@ -18,3 +20,5 @@ bool CodePagePasswordFrom(const wchar_t* password, EnginePassword& out) {
     if (!ok) SecureZeroMemory(out.text, sizeof out.text);
     return ok;
 }
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 constexpr int kEnginePathCapacity = MAX_PATH * 3 + 1;  // 259 UTF-16 units, 3 bytes each at most
 
 // A password as the engine takes it, from at most 259 UTF-16 units: UTF-8
@@ -24,3 +26,5 @@ bool EnginePasswordFrom(const wchar_t* password, EnginePassword& out);
 // older documents were protected with; false when that code page lacks one of
 // its characters or it does not fit.
 bool CodePagePasswordFrom(const wchar_t* password, EnginePassword& out);
+
+}  // namespace morvane

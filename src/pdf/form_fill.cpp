@@ -1,5 +1,7 @@
 #include "pdf/form_fill.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr int kNoRotation = 0;
@@ -17,3 +19,5 @@ void DrawAnnotatedPage(FPDF_BITMAP bitmap, FPDF_PAGE page, FPDF_FORMHANDLE form,
     FPDF_RenderPageBitmap(bitmap, page, 0, 0, width, height, kNoRotation, FPDF_ANNOT);
     if (form) FPDF_FFLDraw(form, bitmap, page, 0, 0, width, height, kNoRotation, FPDF_ANNOT);
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #pragma once
 #include "pdf/pdfium.h"
 
+namespace morvane {
+
 // The form-fill environment of an open document, or null when the engine
 // makes none. It must end (ScopedFormFill) before the document is closed.
 FPDF_FORMHANDLE StartFormFill(FPDF_DOCUMENT document);
@@ -12,3 +14,5 @@ FPDF_FORMHANDLE StartFormFill(FPDF_DOCUMENT document);
 // its annotations, then the form fields over it. form may be null: the
 // annotations alone, as they are stored.
 void DrawAnnotatedPage(FPDF_BITMAP bitmap, FPDF_PAGE page, FPDF_FORMHANDLE form, int width, int height);
+
+}  // namespace morvane

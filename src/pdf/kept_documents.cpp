@@ -9,6 +9,8 @@
 #include "pdf/form_fill.h"
 #include "pdf/process_memory.h"
 
+namespace morvane {
+
 struct KeptDocument {
     // The full path it was kept from; empty when that does not fit, and then
     // it is never found by its path.
@@ -284,3 +286,5 @@ void CloseKeptDocuments() {
     for (KeptDocument& kept : g_table.places) Close(kept);
     g_anyKept = false;
 }
+
+}  // namespace morvane

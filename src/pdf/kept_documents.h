@@ -20,6 +20,8 @@
 #include "pdf/working_copy.h"
 #include "settings/page_scale.h"
 
+namespace morvane {
+
 // At most this many documents are kept, and their copies together take at
 // most kKeptBytes or a quarter of the space the working folder would have
 // free without them, whichever is less; a document whose copy alone is more
@@ -109,3 +111,5 @@ bool IsKeptCopy(const wchar_t* path);
 // Closes every kept document, which deletes its copy, and tries to remove the
 // working folder. Nothing to do when none is kept.
 void CloseKeptDocuments();
+
+}  // namespace morvane

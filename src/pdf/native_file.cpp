@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace morvane {
+
 namespace {
 
 struct IoStatus {
@@ -125,3 +127,5 @@ bool QueryVolume(HANDLE file, int infoClass, void* out, ULONG length) {
     IoStatus io = {};
     return nt.queryVolume && nt.queryVolume(file, &io, out, length, infoClass) >= 0;
 }
+
+}  // namespace morvane

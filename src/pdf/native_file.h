@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 // What a path names, read by the path alone (NtQueryFullAttributesFile): no
 // handle is opened. Under Wine this is a stat in this process, no request to
 // the server; the change time is the inode's change time, which any write,
@@ -35,3 +37,5 @@ constexpr int kFileInternalInformation = 6;    // LARGE_INTEGER IndexNumber
 constexpr int kFileFsAttributeInformation = 5;  // the file system's name
 constexpr int kFileFsFullSizeInformation = 7;
 constexpr int kFileFsDeviceInformation = 4;
+
+}  // namespace morvane

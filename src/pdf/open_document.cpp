@@ -9,6 +9,8 @@
 #include "pdf/engine_text.h"
 #include "settings/settings.h"
 
+namespace morvane {
+
 namespace {
 
 // The copy as the engine reads it: by its UTF-8 path, or through a callback;
@@ -112,3 +114,5 @@ FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, const PasswordPrompt* pr
                                const wchar_t* documentName) {
     return Open({nullptr, access, documentName}, prompt, lock);
 }
+
+}  // namespace morvane

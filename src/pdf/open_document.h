@@ -7,6 +7,8 @@
 #include "pdf/pdfium.h"
 #include "settings/settings.h"
 
+namespace morvane {
+
 // copyPath is the path of a working copy. prompt, when given, asks the user
 // once the passwords the module has do not open it (null: nobody is asked).
 // Returns a document that the caller
@@ -22,3 +24,5 @@ FPDF_DOCUMENT OpenDocument(const wchar_t* copyPath, const PasswordPrompt* prompt
 // go once this returns; what it reads from must stay until the document is closed).
 FPDF_DOCUMENT OpenDocumentFrom(FPDF_FILEACCESS* access, const PasswordPrompt* prompt, DocumentLockHold* lock,
                                const wchar_t* documentName);
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 // door's one table, plugin/interface_code.h), and no two outcomes share a value.
 #pragma once
 
+namespace morvane {
+
 enum class Outcome {
     kDone,          // delivered
     kNotServed,     // no such member in a listing built for the request, a name no member has
@@ -11,3 +13,5 @@ enum class Outcome {
     kReadError,     // the file cannot be read, or no working copy made of it
     kWriteError,    // the member's file cannot be written
 };
+
+}  // namespace morvane

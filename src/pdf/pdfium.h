@@ -90,6 +90,8 @@ void FPDF_FFLDraw(FPDF_FORMHANDLE form, FPDF_BITMAP bitmap, FPDF_PAGE page, int 
 
 }  // extern "C"
 
+namespace morvane {
+
 #ifdef _WIN64
 static_assert(sizeof(FPDF_FILEACCESS) == 24, "FPDF_FILEACCESS layout");
 static_assert(offsetof(FPDF_FILEACCESS, m_GetBlock) == 8, "FPDF_FILEACCESS layout");
@@ -148,3 +150,5 @@ private:
     FPDF_PAGE page_;
     FPDF_FORMHANDLE form_;
 };
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 // find pages, or say that a password is needed. The user is never asked here.
 #include "pdf/probe.h"
 
+namespace morvane {
+
 bool HasPdfHeader(const unsigned char* header) {
     return header[0] == 0x25 && header[1] == 0x50 && header[2] == 0x44 && header[3] == 0x46;
 }
@@ -23,3 +25,5 @@ ProbeAnswer ProbeDocument(DocumentWork& work, const unsigned char* header) {
     }
     return work.openError() == FPDF_ERR_PASSWORD ? ProbeAnswer::kTaken : ProbeAnswer::kNotTaken;
 }
+
+}  // namespace morvane

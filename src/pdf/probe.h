@@ -2,6 +2,8 @@
 #pragma once
 #include "pdf/document_work.h"
 
+namespace morvane {
+
 // The four bytes "%PDF" at header: the first test of the probe.
 bool HasPdfHeader(const unsigned char* header);
 
@@ -14,3 +16,5 @@ enum class ProbeAnswer {
 // header: the first bytes of the file (callers pass 8; the first 4 are looked
 // at). The request's document work is started, never with the prompt.
 ProbeAnswer ProbeDocument(DocumentWork& work, const unsigned char* header);
+
+}  // namespace morvane

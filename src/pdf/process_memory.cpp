@@ -2,6 +2,8 @@
 
 #include <psapi.h>
 
+namespace morvane {
+
 namespace {
 
 bool MemoryStatus(MEMORYSTATUSEX* status) {
@@ -45,3 +47,5 @@ bool MemoryRunsShort() {
     VirtualFree(probe, 0, MEM_RELEASE);
     return false;
 }
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 // The process's committed private bytes (its commit charge). Zero when unknown.
 ULONGLONG CommittedBytes();
 
@@ -18,3 +20,5 @@ ULONGLONG KeptMemoryLimit();
 // MB in a 32-bit process, at most 256 MB) is left, or the system can commit
 // less than a sixteenth of the physical memory more.
 bool MemoryRunsShort();
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 #include "interface/names.h"
 #include "pdf/native_file.h"
 
+namespace morvane {
+
 bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
 
 bool SameSizeAndTimes(const FileIdentity& a, const FileIdentity& b) {
@@ -147,3 +149,5 @@ bool SameListingOrigin(const ListingOrigin& built, const FileIdentity& identity,
                        const PageScale& scale) {
     return SameScale(built.scale, scale) && SameState(built.identity, identity) && SameSpelling(built.sourcePath, sourcePath);
 }
+
+}  // namespace morvane

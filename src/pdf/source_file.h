@@ -7,6 +7,8 @@
 #include "settings/page_scale.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 // One state of one file: the file itself (volume and file index) and what
 // any write to it changes (size, last-write time, change time).
 struct FileIdentity {
@@ -75,3 +77,5 @@ bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, 
 // of the file in state identity, from sourcePath at scale.
 bool SameListingOrigin(const ListingOrigin& built, const FileIdentity& identity, const wchar_t* sourcePath,
                        const PageScale& scale);
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include "interface/names.h"
 #include "pdf/native_file.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr wchar_t kFolderName[] = L"morvane";
@@ -409,3 +411,5 @@ bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
     hold_ = static_cast<win::UniqueFile&&>(copy);
     return true;
 }
+
+}  // namespace morvane

@@ -17,6 +17,8 @@
 #include "pdf/source_file.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 constexpr int kPathCapacity = MAX_PATH;  // 260, terminator included
 // temp00.pdf .. temp99.pdf; while all of them are in use, temp100.pdf and on,
 // up to this many names in all.
@@ -109,3 +111,5 @@ private:
     bool removeFolder_ = false;
     bool lackedMemory_ = false;
 };
+
+}  // namespace morvane

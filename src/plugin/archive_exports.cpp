@@ -7,6 +7,8 @@
 #include "plugin/exports.h"
 #include "plugin/interface_code.h"
 
+using namespace morvane;
+
 // On 0, *lphInf holds a copy of the listing in fixed local memory that now
 // belongs to the host, which frees it with LocalFree; on any other result it
 // is null, so a host that frees what it finds there after an error frees

@@ -9,6 +9,8 @@
 #include "pdf/kept_documents.h"
 #include "interface/module.h"
 
+using namespace morvane;
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     g_moduleHandle = instance;
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {

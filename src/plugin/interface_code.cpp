@@ -2,6 +2,8 @@
 
 #include "interface/result_codes.h"
 
+namespace morvane {
+
 int InterfaceCode(Outcome outcome) {
     switch (outcome) {
     case Outcome::kDone:
@@ -19,3 +21,5 @@ int InterfaceCode(Outcome outcome) {
     }
     return kResultNotHandled;
 }
+
+}  // namespace morvane

@@ -2,4 +2,8 @@
 #pragma once
 #include "pdf/outcome.h"
 
+namespace morvane {
+
 int InterfaceCode(Outcome outcome);
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 #include "interface/narrow_text.h"
 #include "plugin/exports.h"
 
+using namespace morvane;
+
 // Nothing is allocated; the handle and the buffer stay the host's.
 extern "C" int WINAPI IsSupportedW(LPCWSTR filename, void* dw) {
     Request request(filename);

@@ -7,6 +7,8 @@
 #include "interface/names.h"
 #include "settings/settings_keys.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr DWORD kKeyListCapacity = 4096;
@@ -61,3 +63,5 @@ void ForgetRememberedPasswords() {
         WritePrivateProfileStringW(kSystemSection, key, nullptr, path);
     });
 }
+
+}  // namespace morvane

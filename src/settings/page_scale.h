@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace morvane {
+
 constexpr int32_t kLargestFitPixels = 32767;  // width and height take 1 ... 32767
 
 struct PageScale {
@@ -15,3 +17,5 @@ struct PageScale {
 inline bool SameScale(const PageScale& a, const PageScale& b) {
     return a.dpi == b.dpi && a.width == b.width && a.height == b.height;
 }
+
+}  // namespace morvane

@@ -7,6 +7,8 @@
 #include "settings/settings.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 int PromptOutcome = 0;
 
 namespace {
@@ -220,3 +222,5 @@ const PasswordPrompt& UserPrompt() {
     static constexpr PasswordPrompt kPrompt = {ConfirmedPrompts, AskForPasswordSince};
     return kPrompt;
 }
+
+}  // namespace morvane

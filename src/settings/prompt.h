@@ -7,14 +7,16 @@
 #define IDC_PASSWORD_NAME 1002  // the line that names the document, made when it is shown
 
 #ifndef RC_INVOKED
+#include "settings/settings.h"
+
+namespace morvane {
+
 // 1 after the prompt was confirmed, 0 after it was cancelled or closed.
 extern int PromptOutcome;
 
 // Dialog procedure. The creation parameter may point to a Password (settings.h)
 // that receives the confirmed text, so the caller can try exactly what was typed.
 INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-#include "settings/settings.h"
 
 // How many prompts have been confirmed so far. A request notes it before it
 // tries the passwords it has, so that it can try one confirmed meanwhile.
@@ -37,4 +39,5 @@ PromptAnswer AskForPasswordSince(Password& typed, const wchar_t* documentName, u
 
 // The two above as the callback a request hands to the opening of a document.
 const PasswordPrompt& UserPrompt();
+}  // namespace morvane
 #endif

@@ -12,6 +12,8 @@
 #include "settings/page_scale.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 constexpr int kPasswordCapacity = 260;  // at most 259 characters and the terminator
 
 // A password in a fixed buffer, wiped when it goes out of scope.
@@ -106,3 +108,5 @@ private:
 // the others move down, and the 17th is dropped. Nothing is written when it
 // is at the front already. Failures are not reported.
 void KeepOpeningPassword(const wchar_t* password);
+
+}  // namespace morvane

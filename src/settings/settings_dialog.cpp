@@ -8,6 +8,8 @@
 #include "settings/settings.h"
 #include "settings/settings_keys.h"
 
+namespace morvane {
+
 namespace {
 
 constexpr double kLetterWidth = 612, kLetterHeight = 792;  // points
@@ -329,3 +331,5 @@ DialogEnd ShowSettingsDialog(HWND parent) {
     if (ended == -1 || ended == 0) return DialogEnd::kNotShown;
     return ended == IDOK ? state.result : DialogEnd::kClosed;
 }
+
+}  // namespace morvane

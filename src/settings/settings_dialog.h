@@ -26,9 +26,12 @@
 #define IDC_SETTINGS_FIT_WIDTH 1112
 
 #ifndef RC_INVOKED
+namespace morvane {
+
 // Shows the dialog, modal, over parent (null, or not a window: over no
 // window). kClosed when it was confirmed and everything written, or
 // cancelled; kNotWritten when the settings file could not be written;
 // kNotShown when it could not be shown.
 DialogEnd ShowSettingsDialog(HWND parent);
+}  // namespace morvane
 #endif

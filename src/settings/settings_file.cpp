@@ -8,6 +8,8 @@
 #include "interface/module.h"
 #include "settings/settings_keys.h"
 
+namespace morvane {
+
 namespace {
 constexpr UINT kDefaultDpi = 300;
 }  // namespace
@@ -187,3 +189,5 @@ UserSettings ReadUserSettings() {
     }
     return settings;
 }
+
+}  // namespace morvane

@@ -6,9 +6,13 @@
 #pragma once
 #include "settings/settings.h"
 
+namespace morvane {
+
 // ReadUserSettings as of now. The file is read when its size, its last-write
 // time or its presence differ from those seen at the last read, and also
 // whenever that last-write time was within two seconds of the last read: the
 // coarsest file times (FAT's) could not tell a write right after it. Safe to
 // call from any thread.
 UserSettings CurrentUserSettings();
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 namespace win {
 
 class UniqueFile {
@@ -79,3 +81,5 @@ private:
 };
 
 }  // namespace win
+
+}  // namespace morvane

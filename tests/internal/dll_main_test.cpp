@@ -8,6 +8,8 @@
 #include "interface/result_codes.h"
 #include "interface/module.h"
 
+using namespace morvane;
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "cache/listing_cache.h"
 
+using namespace morvane;
+
 namespace {
 
 // A listing of n members, zero-filled as the page listing makes them; tag

@@ -15,6 +15,8 @@
 #include "support/test_env.h"
 #include "win/handles.h"
 
+using namespace morvane;
+
 namespace {
 
 using prompttest::Answer;

@@ -15,6 +15,8 @@
 #include "pages/page_geometry.h"
 #include "pages/timestamp.h"
 
+using namespace morvane;
+
 namespace {
 
 struct SizeCase {

@@ -21,6 +21,8 @@
 #include "support/test_env.h"
 #include "win/handles.h"
 
+using namespace morvane;
+
 namespace {
 
 using pagetest::WorkFolder;

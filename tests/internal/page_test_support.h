@@ -36,12 +36,12 @@ inline std::vector<std::wstring> WorkFolderFiles() {
 // The listing, and the image of a page, of source, each made by a request of
 // its own; the outcome as the host's result code.
 inline int List(const wchar_t* source, HLOCAL* listing) {
-    Request request(source);
-    return InterfaceCode(BuildListing(request.document(), listing));
+    morvane::Request request(source);
+    return morvane::InterfaceCode(morvane::BuildListing(request.document(), listing));
 }
 inline int Render(const wchar_t* source, uint64_t index, HLOCAL* image) {
-    Request request(source);
-    return InterfaceCode(RenderPageImage(request.document(), index, image));
+    morvane::Request request(source);
+    return morvane::InterfaceCode(morvane::RenderPageImage(request.document(), index, image));
 }
 
 class PageTest : public ModuleCodeTest {

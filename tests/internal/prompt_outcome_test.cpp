@@ -15,6 +15,8 @@
 #include "settings/settings.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 // Every password the engine was asked to open a document with (null included),

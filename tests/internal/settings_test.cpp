@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 std::wstring IniPath() {

@@ -12,6 +12,8 @@
 #include "pdf/working_copy.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 using testenv::Narrow;

@@ -17,6 +17,8 @@
 #include "support/dialog_driver.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 using testenv::DialogDriver;

@@ -16,6 +16,8 @@
 #include "support/annotation_marks.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 using testenv::Fixture;
