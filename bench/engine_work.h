@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 #include "win/handles.h"
 
 // A document opened once and kept open, read by the engine through a file

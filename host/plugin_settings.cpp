@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 
 using namespace morvane;
 

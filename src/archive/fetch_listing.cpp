@@ -2,7 +2,7 @@
 
 #include "cache/listing_cache.h"
 #include "pages/listing.h"
-#include "pdf/probe.h"
+#include "documents/probe.h"
 #include "win/handles.h"
 
 namespace morvane {

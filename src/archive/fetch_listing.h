@@ -6,7 +6,7 @@
 
 #include "archive/request.h"
 #include "interface/archive_entry.h"
-#include "pdf/outcome.h"
+#include "documents/outcome.h"
 
 namespace morvane {
 

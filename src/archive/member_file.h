@@ -1,8 +1,8 @@
 // Extraction into a folder: the member's image as a new file named by the member.
 #pragma once
 #include "interface/archive_entry.h"
-#include "pdf/document_work.h"
-#include "pdf/outcome.h"
+#include "documents/document_work.h"
+#include "documents/outcome.h"
 
 namespace morvane {
 

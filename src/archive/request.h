@@ -4,7 +4,7 @@
 // which its steps share (one document lock held from the first step that
 // needs the document to the request's end, one working copy, one engine load).
 #pragma once
-#include "pdf/document_work.h"
+#include "documents/document_work.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"

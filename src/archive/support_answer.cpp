@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pdf/probe.h"
+#include "documents/probe.h"
 
 namespace morvane {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "pages/member_name.h"
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 #include "pages/timestamp.h"
-#include "pdf/document_work.h"
-#include "pdf/pdfium.h"
+#include "documents/document_work.h"
+#include "engine/pdfium.h"
 #include "interface/archive_entry.h"
 #include "settings/settings.h"
 #include "win/handles.h"

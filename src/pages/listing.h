@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "interface/archive_entry.h"
-#include "pdf/document_work.h"
-#include "pdf/outcome.h"
+#include "documents/document_work.h"
+#include "documents/outcome.h"
 
 namespace morvane {
 

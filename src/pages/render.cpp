@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstring>
 
-#include "pages/bmp_header.h"
-#include "pages/page_geometry.h"
-#include "pdf/document_work.h"
-#include "pdf/form_fill.h"
-#include "pdf/pdfium.h"
+#include "image/bmp_header.h"
+#include "image/page_geometry.h"
+#include "documents/document_work.h"
+#include "engine/form_fill.h"
+#include "engine/pdfium.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 

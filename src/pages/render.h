@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "pdf/document_work.h"
-#include "pdf/outcome.h"
+#include "documents/document_work.h"
+#include "documents/outcome.h"
 
 namespace morvane {
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "cache/listing_cache.h"
-#include "pdf/kept_documents.h"
+#include "documents/kept_documents.h"
 #include "interface/module.h"
 
 using namespace morvane;

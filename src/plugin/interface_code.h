@@ -1,6 +1,6 @@
 // The door's one table: the interface's result code of each outcome.
 #pragma once
-#include "pdf/outcome.h"
+#include "documents/outcome.h"
 
 namespace morvane {
 

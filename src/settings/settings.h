@@ -9,7 +9,7 @@
 #pragma once
 #include <windows.h>
 
-#include "settings/page_scale.h"
+#include "image/page_scale.h"
 #include "win/handles.h"
 
 namespace morvane {

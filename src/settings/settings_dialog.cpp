@@ -3,7 +3,7 @@
 
 #include <shlwapi.h>
 
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
 #include "settings/settings_keys.h"

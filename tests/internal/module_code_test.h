@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 #include "interface/module.h"
 #include "settings/settings.h"
 #include "support/test_env.h"

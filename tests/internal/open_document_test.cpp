@@ -7,8 +7,8 @@
 
 #include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
-#include "pdf/open_document.h"
-#include "pdf/working_copy.h"
+#include "engine/open_document.h"
+#include "files/working_copy.h"
 #include "interface/module.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"

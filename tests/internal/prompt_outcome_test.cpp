@@ -9,7 +9,7 @@
 
 #include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
-#include "pdf/open_document.h"
+#include "engine/open_document.h"
 #include "interface/module.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"

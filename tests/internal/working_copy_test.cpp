@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "pdf/working_copy.h"
+#include "files/working_copy.h"
 #include "support/test_env.h"
 
 using namespace morvane;

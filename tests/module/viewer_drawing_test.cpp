@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/plugin_api.h"
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 #include "support/annotation_marks.h"
 #include "support/test_env.h"
 

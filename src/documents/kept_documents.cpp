@@ -1,13 +1,13 @@
-#include "pdf/kept_documents.h"
+#include "documents/kept_documents.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "interface/archive_entry.h"
 #include "interface/names.h"
-#include "pdf/native_file.h"
-#include "pdf/form_fill.h"
-#include "pdf/process_memory.h"
+#include "files/native_file.h"
+#include "engine/form_fill.h"
+#include "documents/process_memory.h"
 
 namespace morvane {
 

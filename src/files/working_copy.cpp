@@ -1,4 +1,4 @@
-#include "pdf/working_copy.h"
+#include "files/working_copy.h"
 
 #include <shlwapi.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "interface/names.h"
-#include "pdf/native_file.h"
+#include "files/native_file.h"
 
 namespace morvane {
 

@@ -1,7 +1,7 @@
-#include "pdf/source_file.h"
+#include "files/source_file.h"
 
 #include "interface/names.h"
-#include "pdf/native_file.h"
+#include "files/native_file.h"
 
 namespace morvane {
 
@@ -134,20 +134,6 @@ bool SourceFile::Open(const wchar_t* path) {
     identity_.lastWrite = AsFileTime(basic.LastWriteTime.QuadPart);
     identity_.changeTime = basic.ChangeTime.QuadPart;
     return true;
-}
-
-bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, const PageScale& scale,
-                       ListingOrigin* origin) {
-    if (lstrlenW(sourcePath) >= MAX_PATH) return false;
-    origin->identity = identity;
-    origin->scale = scale;
-    lstrcpynW(origin->sourcePath, sourcePath, MAX_PATH);
-    return true;
-}
-
-bool SameListingOrigin(const ListingOrigin& built, const FileIdentity& identity, const wchar_t* sourcePath,
-                       const PageScale& scale) {
-    return SameScale(built.scale, scale) && SameState(built.identity, identity) && SameSpelling(built.sourcePath, sourcePath);
 }
 
 }  // namespace morvane

@@ -15,10 +15,11 @@
 #pragma once
 #include <windows.h>
 
-#include "pdf/pdfium.h"
-#include "pdf/source_file.h"
-#include "pdf/working_copy.h"
-#include "settings/page_scale.h"
+#include "engine/pdfium.h"
+#include "documents/listing_origin.h"
+#include "files/source_file.h"
+#include "files/working_copy.h"
+#include "image/page_scale.h"
 
 namespace morvane {
 

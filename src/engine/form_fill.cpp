@@ -1,4 +1,4 @@
-#include "pdf/form_fill.h"
+#include "engine/form_fill.h"
 
 namespace morvane {
 

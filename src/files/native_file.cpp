@@ -1,4 +1,4 @@
-#include "pdf/native_file.h"
+#include "files/native_file.h"
 
 #include <winternl.h>
 

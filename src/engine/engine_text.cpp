@@ -1,4 +1,4 @@
-#include "pdf/engine_text.h"
+#include "engine/engine_text.h"
 
 namespace morvane {
 

@@ -3,8 +3,8 @@
 // the user types into the prompt the caller hands over. A password that opens
 // it is kept.
 #pragma once
-#include "pdf/document_lock.h"
-#include "pdf/pdfium.h"
+#include "engine/document_lock.h"
+#include "engine/pdfium.h"
 #include "settings/settings.h"
 
 namespace morvane {

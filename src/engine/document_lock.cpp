@@ -1,4 +1,4 @@
-#include "pdf/document_lock.h"
+#include "engine/document_lock.h"
 
 namespace morvane {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 
 namespace morvane {
 

@@ -19,11 +19,11 @@
 #pragma once
 #include <cstdint>
 
-#include "pdf/document_lock.h"
-#include "pdf/kept_documents.h"
-#include "pdf/pdfium.h"
-#include "pdf/source_file.h"
-#include "pdf/working_copy.h"
+#include "engine/document_lock.h"
+#include "documents/kept_documents.h"
+#include "engine/pdfium.h"
+#include "files/source_file.h"
+#include "files/working_copy.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 

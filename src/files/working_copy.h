@@ -14,7 +14,7 @@
 #pragma once
 #include <windows.h>
 
-#include "pdf/source_file.h"
+#include "files/source_file.h"
 #include "win/handles.h"
 
 namespace morvane {

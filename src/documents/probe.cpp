@@ -1,6 +1,6 @@
 // Format probe: a "%PDF" header, then the engine must open the working copy and
 // find pages, or say that a password is needed. The user is never asked here.
-#include "pdf/probe.h"
+#include "documents/probe.h"
 
 namespace morvane {
 

@@ -1,10 +1,10 @@
-#include "pdf/document_work.h"
+#include "documents/document_work.h"
 
-#include "pdf/copy_access.h"
-#include "pdf/form_fill.h"
-#include "pdf/native_file.h"
-#include "pdf/open_document.h"
-#include "pdf/process_memory.h"
+#include "documents/copy_access.h"
+#include "engine/form_fill.h"
+#include "files/native_file.h"
+#include "engine/open_document.h"
+#include "documents/process_memory.h"
 
 namespace morvane {
 

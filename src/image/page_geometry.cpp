@@ -1,4 +1,4 @@
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 
 namespace morvane {
 

@@ -2,7 +2,7 @@
 // and the values of its form fields, through the engine's form-fill
 // environment (one per open document).
 #pragma once
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 
 namespace morvane {
 

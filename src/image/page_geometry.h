@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "settings/page_scale.h"
+#include "image/page_scale.h"
 
 namespace morvane {
 

@@ -1,8 +1,8 @@
-#include "pdf/engine.h"
+#include "engine/engine.h"
 
 #include <windows.h>
 
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "pages/bmp_header.h"
+#include "image/bmp_header.h"
 
 namespace morvane {
 

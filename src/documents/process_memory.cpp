@@ -1,4 +1,4 @@
-#include "pdf/process_memory.h"
+#include "documents/process_memory.h"
 
 #include <psapi.h>
 

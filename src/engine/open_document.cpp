@@ -1,12 +1,12 @@
-#include "pdf/open_document.h"
+#include "engine/open_document.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <cwchar>
 
-#include "pdf/engine.h"
-#include "pdf/engine_text.h"
+#include "engine/engine.h"
+#include "engine/engine_text.h"
 #include "settings/settings.h"
 
 namespace morvane {

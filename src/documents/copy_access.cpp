@@ -1,6 +1,6 @@
-#include "pdf/copy_access.h"
+#include "documents/copy_access.h"
 
-#include "pdf/native_file.h"
+#include "files/native_file.h"
 
 namespace morvane {
 

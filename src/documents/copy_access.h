@@ -3,8 +3,8 @@
 #pragma once
 #include <windows.h>
 
-#include "pdf/pdfium.h"
-#include "pdf/working_copy.h"
+#include "engine/pdfium.h"
+#include "files/working_copy.h"
 
 namespace morvane {
 

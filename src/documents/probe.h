@@ -1,6 +1,6 @@
 // Format probe: does the module take this file?
 #pragma once
-#include "pdf/document_work.h"
+#include "documents/document_work.h"
 
 namespace morvane {
 
