@@ -29,15 +29,12 @@ Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&h
 // A new listing of a file that is not cached: header at offset, probe, page
 // listing, all on the request's one document. kDone with *listing the
 // caller's; else nothing built.
-Outcome BuildChecked(Request& request, uint32_t offset, win::UniqueLocal* listing) {
+Outcome BuildChecked(Request& request, uint32_t offset, ListingBlock* listing) {
     unsigned char header[8];
     Outcome read = ReadHeader(request.sourcePath(), offset, header);
     if (read != Outcome::kDone) return read;
     if (ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken) return Outcome::kNotHandled;
-    HLOCAL built = nullptr;
-    Outcome listed = BuildListing(request.document(), &built);
-    listing->reset(built);
-    return listed;
+    return BuildListing(request.document(), listing);
 }
 
 // Fast mode, a member by its position that is not cached: the header check
@@ -103,9 +100,9 @@ Outcome FromCache(CacheLookup lookup) {
 }
 
 // The listing passes to the cache once delivered.
-Outcome DeliverAndCache(const wchar_t* sourcePath, win::UniqueLocal listing, const ListingWanted& wanted) {
-    Outcome delivered = DeliverNew(listing.as<ArchiveEntryW>(), wanted);
-    TheListingCache().Insert(sourcePath, static_cast<ArchiveEntryW*>(listing.release()));
+Outcome DeliverAndCache(const wchar_t* sourcePath, ListingBlock listing, const ListingWanted& wanted) {
+    Outcome delivered = DeliverNew(listing.records(), wanted);
+    TheListingCache().Insert(sourcePath, static_cast<ListingBlock&&>(listing));
     return delivered;
 }
 
@@ -123,10 +120,10 @@ Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wan
         request.settings().fast)
         return RecordChecked(request, offset, wanted.entry);
 
-    win::UniqueLocal listing;
+    ListingBlock listing;
     Outcome built = BuildChecked(request, offset, &listing);
     if (built != Outcome::kDone) return built;
-    return DeliverAndCache(sourcePath, static_cast<win::UniqueLocal&&>(listing), wanted);
+    return DeliverAndCache(sourcePath, static_cast<ListingBlock&&>(listing), wanted);
 }
 
 bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
@@ -136,7 +133,7 @@ bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& want
     // this path, most likely the same bytes as the memo, is a block the memo's
     // copy may be written into, which spares allocating and touching as much
     // memory again (a listing of 1,000 pages is 848 KB).
-    win::UniqueLocal spare(TheListingCache().ClearHandingOut(sourcePath));
+    ListingBlock spare = TheListingCache().ClearHandingOut(sourcePath);
     // What a new listing would look at first, the header at offset, is read
     // from the kept document's copy: the user's file is not opened. A header
     // that is not there or not a PDF's is left to the new listing.
@@ -144,9 +141,9 @@ bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& want
     unsigned char header[8];
     if (document.ReadKeptHeader(offset, header) != KeptHeader::kRead || !HasPdfHeader(header)) return false;
     document.SweepWhenDue();
-    win::UniqueLocal listing(document.ListingBuiltBefore(spare.release()));
+    ListingBlock listing = document.ListingBuiltBefore(static_cast<ListingBlock&&>(spare));
     if (!listing) return false;
-    *outcome = DeliverAndCache(sourcePath, static_cast<win::UniqueLocal&&>(listing), wanted);
+    *outcome = DeliverAndCache(sourcePath, static_cast<ListingBlock&&>(listing), wanted);
     return true;
 }
 

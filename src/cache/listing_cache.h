@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include "interface/archive_entry.h"
+#include "interface/listing_block.h"
 #include "win/handles.h"
 
 namespace morvane {
@@ -22,7 +23,7 @@ enum class CacheLookup {
 };
 
 struct CacheSlot {
-    ArchiveEntryW* listing = nullptr;   // null for an empty slot, or one that holds a count only
+    ListingBlock listing;   // empty for an empty slot, or one that holds a count only
     // With listing null: the member count of a listing that stands here
     // without its records (InsertUnbuilt); -1 marks an empty slot.
     LONGLONG unbuiltMembers = -1;
@@ -40,7 +41,7 @@ public:
     ListingCache& operator=(const ListingCache&) = delete;
 
     // The listing passes to the cache. Paths are keys as SameName compares them.
-    void Insert(const wchar_t* sourcePath, ArchiveEntryW* listing);
+    void Insert(const wchar_t* sourcePath, ListingBlock listing);
     // Fast mode, where only one record of a document not cached was built: a
     // listing of memberCount members (positions 0 to memberCount - 1) stands
     // cached under sourcePath as Insert would have put it, in the same turn
@@ -61,7 +62,7 @@ public:
     void Clear();
     // Clear, except that the newest listing cached under sourcePath is handed
     // to the caller (who frees it) instead of freed; null when there is none.
-    ArchiveEntryW* ClearHandingOut(const wchar_t* sourcePath);
+    ListingBlock ClearHandingOut(const wchar_t* sourcePath);
 
 private:
     // The newest slot holding sourcePath, or null. Called with lock held.

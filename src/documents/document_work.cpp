@@ -131,12 +131,12 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
     return GetFileTime(copy.handle(), nullptr, nullptr, written) ? CopyTime::kRead : CopyTime::kUnreadable;
 }
 
-HLOCAL DocumentWork::ListingBuiltBefore(HLOCAL spare) const {
-    win::UniqueLocal given(spare);
-    return kept_ ? CopyKeptListing(kept_, sourcePath_, settings_.scale(), given.release()) : nullptr;
+ListingBlock DocumentWork::ListingBuiltBefore(ListingBlock spare) const {
+    if (!kept_) return ListingBlock();
+    return CopyKeptListing(kept_, sourcePath_, settings_.scale(), static_cast<ListingBlock&&>(spare));
 }
 
-void DocumentWork::RememberListing(HLOCAL listing) {
+void DocumentWork::RememberListing(const ListingBlock& listing) {
     if (kept_) KeepListing(kept_, sourcePath_, settings_.scale(), listing);
 }
 

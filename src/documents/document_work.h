@@ -93,13 +93,13 @@ public:
     FPDF_FORMHANDLE FormFill();
     // Fast mode, the document kept: the listing built from it before from
     // exactly the source path at the request's scale, the same bytes as a
-    // listing built now (a new block the caller owns), else null. spare, when
-    // not null, is a block of fixed local memory the caller gives up: the copy
-    // is made in it when it has the memo's size, else it is freed.
-    HLOCAL ListingBuiltBefore(HLOCAL spare = nullptr) const;
+    // listing built now (a block the caller owns), else empty. spare is a
+    // block the caller gives up: the copy is made in it when it has the
+    // memo's size, else it is freed.
+    ListingBlock ListingBuiltBefore(ListingBlock spare = ListingBlock()) const;
     // Fast mode, the document kept: a copy of listing (built now at the
     // request's scale) is kept with it as its memo.
-    void RememberListing(HLOCAL listing);
+    void RememberListing(const ListingBlock& listing);
     // The copy's last-write time, which is the source's.
     CopyTime ReadCopyTime(FILETIME* written) const;
     // A block of this many bytes made by this work goes to the caller: it is

@@ -25,8 +25,8 @@ struct KeptDocument {
     int pageCount = 0;
     ULONGLONG lastUse = 0;
     ULONGLONG engineBytes = 0;  // what the engine holds for it (NoteKeptMemory)
-    // The last listing built from this document, and what from. Null when none.
-    win::UniqueLocal listing;
+    // The last listing built from this document, and what from. Empty when none.
+    ListingBlock listing;
     ListingOrigin listingOrigin;
 };
 
@@ -44,18 +44,8 @@ KeptTable g_table;
 ULONGLONG g_uses = 0;
 bool g_anyKept = false;
 
-// A copy of block (fixed local memory) of the same size, or null: made in
-// spare (given up by the caller) when that has the same size.
-HLOCAL CopyBlock(HLOCAL block, HLOCAL spare = nullptr) {
-    SIZE_T size = LocalSize(block);
-    win::UniqueLocal reuse(spare);
-    HLOCAL copy = reuse && LocalSize(reuse.get()) == size ? reuse.release() : LocalAlloc(LMEM_FIXED, size);
-    if (copy) memcpy(copy, block, size);
-    return copy;
-}
-
 void Close(KeptDocument& kept) {
-    kept.listing.reset();
+    kept.listing.Reset();
     kept.form.reset();                // before its document
     kept.formTried = false;
     kept.engineBytes = 0;
@@ -243,16 +233,17 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
     }
 }
 
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL spare) {
-    win::UniqueLocal given(spare);
-    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, scale)) return nullptr;
-    return CopyBlock(kept->listing.get(), given.release());
+ListingBlock CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale,
+                             ListingBlock spare) {
+    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, scale))
+        return ListingBlock();
+    return kept->listing.Copy(static_cast<ListingBlock&&>(spare));
 }
 
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing) {
-    kept->listing.reset();
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, const ListingBlock& listing) {
+    kept->listing.Reset();
     if (!NoteListingOrigin(kept->identity, sourcePath, scale, &kept->listingOrigin)) return;
-    kept->listing.reset(CopyBlock(listing));
+    kept->listing = listing.Copy();
 }
 
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,

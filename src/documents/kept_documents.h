@@ -17,6 +17,7 @@
 
 #include "engine/pdfium.h"
 #include "documents/listing_origin.h"
+#include "interface/listing_block.h"
 #include "files/source_file.h"
 #include "files/working_copy.h"
 #include "image/page_scale.h"
@@ -90,16 +91,15 @@ void MakeRoomForDocument();
 bool MakeRoomToKeep(const WorkingCopy& copy);
 
 // The kept document's listing memo: the one listing kept for reuse, the last
-// one built from it. A copy of it, as a new block of fixed local memory that
-// the caller owns, when it was built from exactly this source path at this
-// scale (SameListingOrigin); null when not, or no memory for the copy.
-// spare, when not null, is a block the caller gives up: the copy goes into it
-// when it has the listing's size, else it is freed.
-HLOCAL CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale,
-                       HLOCAL spare = nullptr);
+// one built from it. A copy of it, a block the caller owns, when it was built
+// from exactly this source path at this scale (SameListingOrigin); empty when
+// not, or no memory for the copy. spare is a block the caller gives up: the
+// copy goes into it when it has the listing's size, else it is freed.
+ListingBlock CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale,
+                             ListingBlock spare = ListingBlock());
 // Keeps a copy of listing (left the caller's), built now from sourcePath at
 // scale, in place of the one before.
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, HLOCAL listing);
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, const ListingBlock& listing);
 
 // Keeps an open document that the engine reads through copy. The store owns
 // both from here on.

@@ -85,22 +85,21 @@ void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength
 
 }  // namespace
 
-Outcome BuildListing(DocumentWork& work, HLOCAL* listing) {
-    *listing = nullptr;
+Outcome BuildListing(DocumentWork& work, ListingBlock* listing) {
+    listing->Reset();
     Outcome started = StartListing(work);
     if (started != Outcome::kDone) return started;
     int count = work.pageCount();
     PageScale scale = work.Scale();
     // Fast mode: the same file in the same state, the same path and scale give
     // the same bytes as last time.
-    if (HLOCAL again = work.ListingBuiltBefore()) {
-        work.HandOut(LocalSize(again));
-        *listing = again;
+    if (ListingBlock again = work.ListingBuiltBefore()) {
+        work.HandOut(again.bytes());
+        *listing = static_cast<ListingBlock&&>(again);
         return Outcome::kDone;
     }
 
-    win::UniqueLocal block(
-        LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, (static_cast<SIZE_T>(count) + 1) * sizeof(ArchiveEntryW)));
+    ListingBlock block = ListingBlock::ForRecords(static_cast<SIZE_T>(count));
     if (!block) return Outcome::kOutOfMemory;
 
     int64_t timestamp = 0;
@@ -108,12 +107,12 @@ Outcome BuildListing(DocumentWork& work, HLOCAL* listing) {
 
     size_t stemLength = 0;
     const wchar_t* stem = MemberStem(work.sourcePath(), &stemLength);
-    auto* records = block.as<ArchiveEntryW>();
+    ArchiveEntryW* records = block.records();
     for (int i = 0; i < count; ++i) FillRecord(work, stem, stemLength, i, scale, timestamp, &records[i]);
 
-    work.RememberListing(block.get());
-    work.HandOut(LocalSize(block.get()));
-    *listing = block.release();
+    work.RememberListing(block);
+    work.HandOut(block.bytes());
+    *listing = static_cast<ListingBlock&&>(block);
     return Outcome::kDone;
 }
 

@@ -4,18 +4,18 @@
 #include <windows.h>
 
 #include "interface/archive_entry.h"
+#include "interface/listing_block.h"
 #include "documents/document_work.h"
 #include "documents/outcome.h"
 
 namespace morvane {
 
 // The listing of the request's document (its work started here, the prompt
-// allowed). On kDone *listing holds a new listing (fixed local memory,
-// zero-filled; the caller frees it with LocalFree). On kNotHandled,
+// allowed). On kDone *listing holds a new listing. On kNotHandled,
 // kOutOfMemory or kReadError (no working copy, or its time not read) *listing
-// is null and nothing is left allocated. In fast mode the listing is also kept
+// is empty and nothing is left allocated. In fast mode the listing is also kept
 // with the kept document as its memo.
-Outcome BuildListing(DocumentWork& work, HLOCAL* listing);
+Outcome BuildListing(DocumentWork& work, ListingBlock* listing);
 
 // The one record of the page at entry->position, the same bytes as the
 // listing's, copied over *entry: kDone. kNotServed when the document has no

@@ -24,7 +24,7 @@ bool Cached(const wchar_t* path) {
 void CacheOneListing(const wchar_t* path) {
     auto* listing = static_cast<ArchiveEntryW*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, 2 * sizeof(ArchiveEntryW)));
     memcpy(listing[0].method, "pdf", 3);
-    TheListingCache().Insert(path, listing);
+    TheListingCache().Insert(path, ListingBlock(listing));
 }
 
 TEST(DllMain, ReturnsTrueForEveryReasonAndKeepsTheHandle) {

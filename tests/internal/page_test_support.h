@@ -37,7 +37,10 @@ inline std::vector<std::wstring> WorkFolderFiles() {
 // its own; the outcome as the host's result code.
 inline int List(const wchar_t* source, HLOCAL* listing) {
     morvane::Request request(source);
-    return morvane::InterfaceCode(morvane::BuildListing(request.document(), listing));
+    morvane::ListingBlock block;
+    const int rc = morvane::InterfaceCode(morvane::BuildListing(request.document(), &block));
+    *listing = block.Release();
+    return rc;
 }
 inline int Render(const wchar_t* source, uint64_t index, HLOCAL* image) {
     morvane::Request request(source);
