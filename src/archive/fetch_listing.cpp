@@ -117,7 +117,7 @@ Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wan
     if (cached == CacheLookup::kUnbuilt) return UnbuiltRecord(request, wanted.entry);
     if (cached != CacheLookup::kNotCached) return FromCache(cached);
     if (wanted.oneRecordWillDo && !wanted.listingCopy && wanted.entry->filename[0] == L'\0' &&
-        request.settings().fast)
+        request.settings().fast())
         return RecordChecked(request, offset, wanted.entry);
 
     ListingBlock listing;
@@ -128,7 +128,7 @@ Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wan
 
 bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
     const wchar_t* sourcePath = request.sourcePath();
-    if (!sourcePath || !request.settings().fast) return false;
+    if (!sourcePath || !request.settings().fast()) return false;
     // The cache is emptied as for every new listing; the listing it held for
     // this path, most likely the same bytes as the memo, is a block the memo's
     // copy may be written into, which spares allocating and touching as much

@@ -133,11 +133,11 @@ CopyTime DocumentWork::ReadCopyTime(FILETIME* written) const {
 
 ListingBlock DocumentWork::ListingBuiltBefore(ListingBlock spare) const {
     if (!kept_) return ListingBlock();
-    return CopyKeptListing(kept_, sourcePath_, settings_.scale(), static_cast<ListingBlock&&>(spare));
+    return CopyKeptListing(kept_, sourcePath_, settings_, static_cast<ListingBlock&&>(spare));
 }
 
 void DocumentWork::RememberListing(const ListingBlock& listing) {
-    if (kept_) KeepListing(kept_, sourcePath_, settings_.scale(), listing);
+    if (kept_) KeepListing(kept_, sourcePath_, settings_, listing);
 }
 
 FPDF_FORMHANDLE DocumentWork::FormFill() {

@@ -84,10 +84,10 @@ public:
     FPDF_DOCUMENT document() const { return kept_ ? KeptEngineDocument(kept_) : document_.get(); }
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
-    bool fast() const { return settings_.fast; }
+    bool fast() const { return settings_.fast(); }
     // The scale settings (dpi, width, height) and the annots setting of the request.
     PageScale Scale() const { return settings_.scale(); }
-    bool Annotations() const { return settings_.annots; }
+    bool Annotations() const { return settings_.annots(); }
     // The document's form-fill environment, made at the first call (kept
     // with a kept document); null when the engine makes none.
     FPDF_FORMHANDLE FormFill();

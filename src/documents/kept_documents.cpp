@@ -233,16 +233,17 @@ bool MakeRoomToKeep(const WorkingCopy& copy) {
     }
 }
 
-ListingBlock CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale,
+ListingBlock CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const UserSettings& settings,
                              ListingBlock spare) {
-    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, scale))
+    if (!kept->listing || !SameListingOrigin(kept->listingOrigin, kept->identity, sourcePath, settings))
         return ListingBlock();
     return kept->listing.Copy(static_cast<ListingBlock&&>(spare));
 }
 
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, const ListingBlock& listing) {
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const UserSettings& settings,
+                 const ListingBlock& listing) {
     kept->listing.Reset();
-    if (!NoteListingOrigin(kept->identity, sourcePath, scale, &kept->listingOrigin)) return;
+    if (!NoteListingOrigin(kept->identity, sourcePath, settings, &kept->listingOrigin)) return;
     kept->listing = listing.Copy();
 }
 

@@ -92,14 +92,15 @@ bool MakeRoomToKeep(const WorkingCopy& copy);
 
 // The kept document's listing memo: the one listing kept for reuse, the last
 // one built from it. A copy of it, a block the caller owns, when it was built
-// from exactly this source path at this scale (SameListingOrigin); empty when
+// from exactly this source path at these settings (SameListingOrigin); empty when
 // not, or no memory for the copy. spare is a block the caller gives up: the
 // copy goes into it when it has the listing's size, else it is freed.
-ListingBlock CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale,
+ListingBlock CopyKeptListing(const KeptDocument* kept, const wchar_t* sourcePath, const UserSettings& settings,
                              ListingBlock spare = ListingBlock());
 // Keeps a copy of listing (left the caller's), built now from sourcePath at
-// scale, in place of the one before.
-void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const PageScale& scale, const ListingBlock& listing);
+// settings, in place of the one before.
+void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const UserSettings& settings,
+                 const ListingBlock& listing);
 
 // Keeps an open document that the engine reads through copy. The store owns
 // both from here on.

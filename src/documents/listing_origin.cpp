@@ -4,18 +4,18 @@
 
 namespace morvane {
 
-bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, const PageScale& scale,
+bool NoteListingOrigin(const FileIdentity& identity, const wchar_t* sourcePath, const UserSettings& settings,
                        ListingOrigin* origin) {
     if (lstrlenW(sourcePath) >= MAX_PATH) return false;
     origin->identity = identity;
-    origin->scale = scale;
+    origin->settings = settings;
     lstrcpynW(origin->sourcePath, sourcePath, MAX_PATH);
     return true;
 }
 
 bool SameListingOrigin(const ListingOrigin& built, const FileIdentity& identity, const wchar_t* sourcePath,
-                       const PageScale& scale) {
-    return SameScale(built.scale, scale) && SameState(built.identity, identity) && SameSpelling(built.sourcePath, sourcePath);
+                       const UserSettings& settings) {
+    return SameListingSettings(built.settings, settings) && SameState(built.identity, identity) && SameSpelling(built.sourcePath, sourcePath);
 }
 
 }  // namespace morvane
