@@ -62,7 +62,6 @@ Started DocumentWork::Begin(const PasswordPrompt* prompt) {
 
     if (!copy_.Make(source, EngineReads::kByPath)) return NoCopy();
     source.Close();  // not held while the prompt waits for the user
-    copy_.RemoveFolderOnExit();
     return OpenCopy(prompt);
 }
 
@@ -71,7 +70,6 @@ Started DocumentWork::BeginKept(SourceFile& source, const PasswordPrompt* prompt
     GiveMemoryWayTo(source.identity().size);
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return NoCopy();
     source.Close();  // not held while the prompt waits for the user
-    copy_.RemoveFolderOnExit();
     toKeep_ = true;
     identity_ = source.identity();
     return OpenCopy(prompt);

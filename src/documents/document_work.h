@@ -4,8 +4,8 @@
 // pages; the copies that processes now gone left behind are swept before a
 // new kept copy, otherwise when due (SweepLeftovers). Started by the first
 // step that needs the document, and then the same for every step after: one
-// copy and one engine load per request. At its end the working folder is
-// tried for removal, which goes when it is empty.
+// copy and one engine load per request. The working folder stays in place
+// for the next request (removed at unload when empty, working_copy.h).
 //
 // In fast mode the document is served from the kept documents when its source
 // is unchanged. There is one lookup, here: first by the full path and what
@@ -50,8 +50,7 @@ enum class CopyTime { kUnopenable, kUnreadable, kRead };
 enum class KeptHeader { kNotKept, kShort, kRead };
 
 // Declared in acquisition order, so the end of its life closes down the other
-// way round on every path: document closed, copy deleted and the working
-// folder removed when empty, lock let go (and before all that, the
+// way round on every path: document closed, copy deleted, lock let go (and before all that, the
 // document's form-fill environment ended). A kept document stays open, with
 // its environment. Engine objects the caller makes from the document must be declared
 // after it.

@@ -51,7 +51,6 @@ void Close(KeptDocument& kept) {
     kept.engineBytes = 0;
     if (!kept.document) return;
     kept.document.reset();            // before its copy goes
-    kept.copy.RemoveFolderOnExit();   // goes only when empty
     kept.copy = WorkingCopy();
 }
 

@@ -110,8 +110,8 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identi
 // Whether path names the copy of a kept document.
 bool IsKeptCopy(const wchar_t* path);
 
-// Closes every kept document, which deletes its copy, and tries to remove the
-// working folder. Nothing to do when none is kept.
+// Closes every kept document, which deletes its copy. Nothing to do when none
+// is kept.
 void CloseKeptDocuments();
 
 }  // namespace morvane

@@ -22,6 +22,20 @@ constexpr int kFolderRemakes = 16;
 constexpr DWORD kCopyBlock = 1u << 20;
 constexpr DWORD kSmallestBlock = 64u << 10;
 
+// One copy block for the module's life, as large as the largest copy so far
+// has needed (a fresh 1 MiB block costs as much again as the copy of a
+// small document), freed at unload (EndWorkingFiles); and the working folder
+// this load of the module uses, left in place between requests and removed
+// at unload when empty. Both under their lock (copies are made under the
+// document lock besides; tests of this room make them without).
+struct ModuleWorkingFiles {
+    void* block = nullptr;
+    DWORD blockSize = 0;
+    wchar_t folder[kPathCapacity] = {};
+};
+win::CriticalSection g_filesLock;
+ModuleWorkingFiles g_files;
+
 DWORD BlockFor(ULONGLONG size) {
     if (size >= kCopyBlock) return kCopyBlock;
     DWORD block = kSmallestBlock;
@@ -79,8 +93,15 @@ enum class Copied { kWhole, kFailed, kNoBlock };
 Copied CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit, ULONGLONG* copied) {
     const DWORD blockSize = BlockFor(size);
     *copied = 0;
-    void* block = VirtualAlloc(nullptr, blockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!block) return Copied::kNoBlock;
+    auto guard = g_filesLock.lock();
+    if (g_files.blockSize < blockSize) {
+        void* larger = VirtualAlloc(nullptr, blockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!larger) return Copied::kNoBlock;
+        if (g_files.block) VirtualFree(g_files.block, 0, MEM_RELEASE);
+        g_files.block = larger;
+        g_files.blockSize = blockSize;
+    }
+    void* block = g_files.block;
     ULONGLONG done = 0;
     bool whole = true;
     while (done < limit) {
@@ -98,7 +119,6 @@ Copied CopyContent(HANDLE source, HANDLE target, ULONGLONG size, ULONGLONG limit
         }
         done += got;
     }
-    VirtualFree(block, 0, MEM_RELEASE);
     *copied = done;
     return whole ? Copied::kWhole : Copied::kFailed;
 }
@@ -348,10 +368,9 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need) {
 }
 
 WorkingCopy::WorkingCopy(WorkingCopy&& o) noexcept
-    : hold_(static_cast<win::UniqueFile&&>(o.hold_)), size_(o.size_), reads_(o.reads_), removeFolder_(o.removeFolder_) {
+    : hold_(static_cast<win::UniqueFile&&>(o.hold_)), size_(o.size_), reads_(o.reads_) {
     lstrcpynW(folder_, o.folder_, kPathCapacity);
     lstrcpynW(copy_, o.copy_, kPathCapacity);
-    o.removeFolder_ = false;
 }
 
 WorkingCopy& WorkingCopy::operator=(WorkingCopy&& o) noexcept {
@@ -362,8 +381,6 @@ WorkingCopy& WorkingCopy::operator=(WorkingCopy&& o) noexcept {
     hold_ = static_cast<win::UniqueFile&&>(o.hold_);
     size_ = o.size_;
     reads_ = o.reads_;
-    removeFolder_ = o.removeFolder_;
-    o.removeFolder_ = false;
     return *this;
 }
 
@@ -371,15 +388,30 @@ void WorkingCopy::Delete() {
     if (!hold_.valid()) return;
     hold_.reset();  // through the handle: this deletes the copy
     if (reads_ == EngineReads::kByPath) DeleteFileW(copy_);
-    if (removeFolder_) RemoveDirectoryW(folder_);
-    removeFolder_ = false;
+}
+
+void UseWorkingFolder(const wchar_t* folder) {
+    auto guard = g_filesLock.lock();
+    if (SameName(g_files.folder, folder)) return;  // made before; ClaimName makes it again if it went
+    // The temporary folder changed: the working folder used before goes when empty.
+    if (g_files.folder[0]) RemoveDirectoryW(g_files.folder);
+    CreateDirectoryW(folder, nullptr);  // may already exist
+    lstrcpynW(g_files.folder, folder, kPathCapacity);
+}
+
+void EndWorkingFiles() {
+    if (g_files.block) VirtualFree(g_files.block, 0, MEM_RELEASE);
+    g_files.block = nullptr;
+    g_files.blockSize = 0;
+    if (g_files.folder[0]) RemoveDirectoryW(g_files.folder);
+    g_files.folder[0] = L'\0';
 }
 
 bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
     lackedMemory_ = false;
     if (made() || !source.handle() || source.handle() == INVALID_HANDLE_VALUE) return false;
     if (!WorkingFolderPath(folder_)) return false;
-    CreateDirectoryW(folder_, nullptr);  // may already exist
+    UseWorkingFolder(folder_);
     reads_ = reads;
     const FileIdentity& identity = source.identity();
     if (reads == EngineReads::kThroughHandle) {

@@ -71,8 +71,17 @@ bool RemoveLeftoverCopies(const wchar_t* folder, bool (*ours)(const wchar_t* pat
 enum class Sweep { kWhenDue, kBeforeNewCopy };
 void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need);
 
-// Owns one working copy. The destructor deletes the copy and then, if asked
-// to, tries to remove the working folder, which goes only when empty. Declare
+// The working folder and the copy block a load of the module keeps (the
+// folder left in place between requests, so that a request does not make
+// and remove it each time): the folder folder is the one used now (made when
+// missing; one used before it goes when empty). At unload, with no request
+// running, EndWorkingFiles frees the block and removes the folder when it
+// is empty; nothing of the module's is left after the host exits.
+void UseWorkingFolder(const wchar_t* folder);
+void EndWorkingFiles();
+
+// Owns one working copy. The destructor deletes the copy; the working folder
+// stays (UseWorkingFolder). Declare
 // it before the engine owners so that the document is closed before its copy
 // is deleted.
 class WorkingCopy {
@@ -98,7 +107,6 @@ public:
     const wchar_t* folder() const { return folder_; }
     HANDLE handle() const { return hold_.get(); }   // read access
     ULONGLONG size() const { return size_; }        // the bytes copied
-    void RemoveFolderOnExit() { removeFolder_ = true; }
 
 private:
     void Delete();
@@ -108,7 +116,6 @@ private:
     win::UniqueFile hold_;
     ULONGLONG size_ = 0;
     EngineReads reads_ = EngineReads::kByPath;
-    bool removeFolder_ = false;
     bool lackedMemory_ = false;
 };
 

@@ -34,28 +34,8 @@ void Draw(FPDF_BITMAP bitmap, const PageToDraw& page, const PageGeometry& geomet
         FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, geometry.width, geometry.height, kNoRotation, kNoRenderFlags);
 }
 
-// The engine's own bitmap, then its pixels copied into the image.
-Outcome RenderCopied(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
-    ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
-    if (!bitmap) return Outcome::kOutOfMemory;  // the size is one the engine takes: no memory for its pixels
-    Draw(bitmap.get(), page, geometry);
-    // BGR rows of the engine are 4-byte aligned like BMP rows, top row first:
-    // its first stride * H bytes are the image's pixel block.
-    const void* pixels = FPDFBitmap_GetBuffer(bitmap.get());
-    if (!pixels) return Outcome::kNotHandled;
-
-    win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
-    if (!block) return Outcome::kOutOfMemory;
-    auto* bytes = block.as<unsigned char>();
-    BmpHeaders headers = MakeBmpHeaders(geometry);
-    memcpy(bytes, &headers, sizeof headers);
-    memcpy(bytes + kBmpHeadersSize, pixels, static_cast<size_t>(geometry.imageLength - kBmpHeadersSize));
-    *image = block.release();
-    return Outcome::kDone;
-}
-
-// Fast mode: the engine draws straight into the image's pixel rows, so the
-// pixels exist once. The fill bytes at the end of each row are zero, as the
+// The engine draws straight into the image's pixel rows, so the pixels exist
+// once (both modes). The fill bytes at the end of each row are zero, as the
 // engine's own bitmaps have them.
 Outcome RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
     win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
@@ -112,7 +92,7 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
 
     PageToDraw toDraw = {page.get(), annotations, form};
     FormPage formPage(toDraw.page, toDraw.form);
-    Outcome rendered = (work.fast() ? RenderInPlace : RenderCopied)(toDraw, geometry, image);
+    Outcome rendered = RenderInPlace(toDraw, geometry, image);
     if (rendered == Outcome::kDone) work.HandOut(LocalSize(*image));
     return rendered;
 }

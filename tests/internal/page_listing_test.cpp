@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/page_test_support.h"
+#include "files/working_copy.h"
 #include "internal/prompt_driver.h"
 #include "pages/listing.h"
 #include "interface/archive_entry.h"
@@ -187,14 +188,20 @@ TEST_F(PageListingTest, PasswordTypedIntoThePromptOpensTheDocument) {
     EXPECT_STREQ(listing.as<ArchiveEntryW>()[2].filename, L"protected_aes256002.bmp");
 }
 
-TEST_F(PageListingTest, WorkingFolderGoesAfterSuccessUnlessOtherFilesAreInIt) {
+// The working folder stays, empty, for the next request while the module is
+// loaded, and goes at its unload (EndWorkingFiles) unless other files are in it.
+TEST_F(PageListingTest, WorkingFolderStaysEmptyAndGoesAtUnloadUnlessOtherFilesAreInIt) {
     win::UniqueLocal listing;
     ASSERT_EQ(List(testenv::Fixture(L"three_pages.pdf"), listing), 0);
+    EXPECT_TRUE(testenv::FileExists(WorkFolder()));
+    EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{});
+    EndWorkingFiles();
     EXPECT_FALSE(testenv::FileExists(WorkFolder()));
 
     ASSERT_TRUE(CreateDirectoryW(WorkFolder().c_str(), nullptr));
     ASSERT_TRUE(testenv::WriteFileBytes(WorkFolder() + L"\\other.txt", "x", 1));
     ASSERT_EQ(List(testenv::Fixture(L"three_pages.pdf"), listing), 0);
+    EndWorkingFiles();
     EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{L"other.txt"});
 }
 

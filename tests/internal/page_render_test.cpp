@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/page_test_support.h"
+#include "files/working_copy.h"
 #include "internal/prompt_driver.h"
 #include "pages/listing.h"
 #include "image/page_geometry.h"
@@ -562,17 +563,23 @@ TEST_F(PageRenderTest, PasswordTypedIntoThePromptOpensTheDocument) {
     EXPECT_EQ(LocalSize(image.get()), 1454166u);
 }
 
-TEST_F(PageRenderTest, WorkingFolderGoesUnlessOtherFilesAreInIt) {
+// The working folder stays, empty, for the next request while the module is
+// loaded, and goes at its unload (EndWorkingFiles) unless other files are in it.
+TEST_F(PageRenderTest, WorkingFolderStaysEmptyAndGoesAtUnloadUnlessOtherFilesAreInIt) {
     win::UniqueLocal image;
     ASSERT_EQ(Render(testenv::Fixture(L"one_page.pdf"), 0, image), 0);
-    EXPECT_FALSE(testenv::FileExists(WorkFolder()));
-    // A page the document does not have: the folder goes all the same.
+    EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{});
+    // A page the document does not have: no copy stays either.
     EXPECT_EQ(Render(testenv::Fixture(L"one_page.pdf"), 5, image), 2);
+    EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{});
+    EXPECT_TRUE(testenv::FileExists(WorkFolder()));
+    EndWorkingFiles();
     EXPECT_FALSE(testenv::FileExists(WorkFolder()));
 
     ASSERT_TRUE(CreateDirectoryW(WorkFolder().c_str(), nullptr));
     ASSERT_TRUE(testenv::WriteFileBytes(WorkFolder() + L"\\other.txt", "x", 1));
     ASSERT_EQ(Render(testenv::Fixture(L"one_page.pdf"), 0, image), 0);
+    EndWorkingFiles();
     EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{L"other.txt"});
 }
 
