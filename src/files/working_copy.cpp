@@ -407,6 +407,10 @@ void EndWorkingFiles() {
     g_files.folder[0] = L'\0';
 }
 
+void RemoveWorkingFolderAtExit() {
+    if (g_files.folder[0]) RemoveDirectoryW(g_files.folder);
+}
+
 bool WorkingCopy::Make(const SourceFile& source, EngineReads reads) {
     lackedMemory_ = false;
     if (made() || !source.handle() || source.handle() == INVALID_HANDLE_VALUE) return false;

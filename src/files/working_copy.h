@@ -79,6 +79,10 @@ void SweepLeftovers(bool (*ours)(const wchar_t* path), Sweep need);
 // is empty; nothing of the module's is left after the host exits.
 void UseWorkingFolder(const wchar_t* folder);
 void EndWorkingFiles();
+// At process exit, when threads the exit ended may have held anything: the
+// working folder removed when it is empty (a kept copy still open, or one a
+// request was making, keeps it), taking no lock and freeing nothing.
+void RemoveWorkingFolderAtExit();
 
 // Owns one working copy. The destructor deletes the copy; the working folder
 // stays (UseWorkingFolder). Declare

@@ -2,8 +2,9 @@
 // empties the listing cache, closes the documents kept open in fast mode,
 // frees the copy block and removes the working folder when it is empty.
 // It starts nothing (the engine starts with the first document opened) and,
-// when the process is ending, touches nothing: a thread the exit has already
-// ended may hold the cache's lock, and the system deletes kept copies itself.
+// when the process is ending, touches nothing but the empty working folder:
+// a thread the exit has already ended may hold the cache's lock, and the
+// system deletes kept copies itself.
 #include <windows.h>
 
 #include "cache/listing_cache.h"
@@ -19,6 +20,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         TheListingCache().Clear();
         CloseKeptDocuments();
         EndWorkingFiles();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        RemoveWorkingFolderAtExit();
     }
     return TRUE;
 }
