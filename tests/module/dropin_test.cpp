@@ -52,7 +52,7 @@ protected:
         for (const std::wstring* dir : {&plugins, &alone, &viewer}) ASSERT_TRUE(CreateDirectoryW(dir->c_str(), nullptr));
         const std::wstring bin = testenv::BinDir();
         ASSERT_FALSE(testenv::PutModuleInto(plugins).empty());
-        ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone + std::wstring(L"\\") + kModuleFileName));
+        ASSERT_TRUE(testenv::CopyModuleTo(alone + std::wstring(L"\\") + kModuleFileName));
         host = viewer + L"\\plain_host.exe";
         ASSERT_TRUE(CopyFileW((bin + L"plain_host.exe").c_str(), host.c_str(), FALSE));
         ASSERT_FALSE(testenv::FileExists(viewer + L"\\pdfium.dll"));

@@ -23,7 +23,7 @@ TEST(EngineStart, NotAtLoadButOnTheFirstRequestThatOpensADocument) {
     // not load at all.
     testenv::ScratchDir folder;
     const std::wstring lone = folder / kModuleFileName;
-    ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), lone));
+    ASSERT_TRUE(testenv::CopyModuleTo(lone));
     HMODULE alone = LoadLibraryExW(lone.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     EXPECT_EQ(alone, nullptr) << "loaded without the engine";
     if (alone) FreeLibrary(alone);

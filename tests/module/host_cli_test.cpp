@@ -184,7 +184,7 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
     const std::wstring fake = dir / L"fake.sph";
     ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
     const std::wstring alone = dir / kModuleFileName;
-    ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), alone));
+    ASSERT_TRUE(testenv::CopyModuleTo(alone));
     const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
     const std::wstring three = Fixture(L"three_pages.pdf");
     struct Case {
@@ -264,7 +264,7 @@ TEST_F(HostCli, AnEngineOfTheOtherArchitectureIsNamedAsSuch) {
     }
     for (const testenv::ScratchDir* folder : folders) {
         const std::wstring plugin = *folder / kModuleFileName;
-        ASSERT_TRUE(testenv::LinkOrCopy(testenv::BuiltModulePath(), plugin));
+        ASSERT_TRUE(testenv::CopyModuleTo(plugin));
         for (bool narrow : {false, true}) {
             std::vector<std::wstring> args = {L"--plugin", plugin, L"list", Fixture(L"three_pages.pdf")};
             if (narrow) args.insert(args.begin(), L"--narrow");
@@ -659,11 +659,12 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheSizeSetting) {
     struct Case {
         const char* lines;
         const char* named;  // the setting as the host names it
+        const char* gives;  // its verb: two settings give
     } cases[] = {
-        {"height=32767\r\n", "height=32767"},
-        {"width=30000\r\ndpi=300\r\n", "width=30000"},
-        {"width=32767\r\nheight=32767\r\n", "width=32767 and height=32767"},
-        {"height=0x7FFF\r\ndpi=0\r\n", "height=0x7FFF"},  // read as 32767; dpi is not in force
+        {"height=32767\r\n", "height=32767", " gives "},
+        {"width=30000\r\ndpi=300\r\n", "width=30000", " gives "},
+        {"width=32767\r\nheight=32767\r\n", "width=32767 and height=32767", " give "},
+        {"height=0x7FFF\r\ndpi=0\r\n", "height=0x7FFF", " gives "},  // read as 32767; dpi is not in force
     };
     for (const Case& c : cases) {
         const std::string settings = std::string("[UserSetting]\r\n") + c.lines;
@@ -672,7 +673,7 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheSizeSetting) {
         HostRun list = Host({L"list", three});
         EXPECT_EQ(list.status, 0u) << c.lines;
         EXPECT_TRUE(Has(list.err, "3 of 3 pages have no pixels at the current size setting (" + named)) << list.err;
-        EXPECT_TRUE(Has(list.err, std::string(c.named) + " gives these pages no picture")) << list.err;
+        EXPECT_TRUE(Has(list.err, std::string(c.named) + c.gives + "these pages no picture")) << list.err;
         EXPECT_FALSE(Has(list.err, "damaged")) << list.err;
         for (bool memory : {false, true}) {
             testenv::ScratchDir dest;
@@ -682,7 +683,7 @@ TEST_F(HostCli, PagesWithoutPixelsNameTheSizeSetting) {
             EXPECT_EQ(run.status, 1u) << c.lines;
             EXPECT_TRUE(Has(run.err, "three_pages000.bmp: the page has no pixels at the current size setting (" + named))
                 << run.err;
-            EXPECT_TRUE(Has(run.err, std::string(c.named) + " gives this page no picture")) << run.err;
+            EXPECT_TRUE(Has(run.err, std::string(c.named) + c.gives + "this page no picture")) << run.err;
             EXPECT_FALSE(Has(run.err, "damaged")) << run.err;
             EXPECT_TRUE(testenv::FilesIn(dest.path()).empty());
         }

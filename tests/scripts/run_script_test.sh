@@ -172,7 +172,7 @@ scripts=(
   tests/release/zip_test.sh tests/scripts/run_script_test.sh tests/scripts/settings_docs_test.py
   tests/support/compare_architectures.sh tests/support/ctest_fixtures.sh tests/support/locale_run.sh
   tests/support/no_exceptions.sh tests/support/pe_tables.py tests/support/run_to_end.sh
-  tests/support/run_to_end_test.sh cmake/stdcall_def.sh)
+  tests/support/run_to_end_test.sh tests/support/temp_cleanup_test.sh cmake/stdcall_def.sh)
 # No script of the tree is left out of the table.
 for folder in scripts bench samples tests cmake host src docs; do
   [ -d "$src/$folder" ] && find "$src/$folder" -type f ! -name '*.in'

@@ -32,6 +32,7 @@ shift
 mark="run_to_end-status-$$-$RANDOM:"
 status=""
 summary=0
+runs=0
 last=""
 { "$@" 2>&1; echo "$mark$?"; } | while IFS= read -r line || [ -n "$line" ]; do
   case "$line" in
@@ -41,12 +42,16 @@ last=""
   printf '%s\n' "$line"
   line=${line%$'\r'}  # a Windows program's line end
   [ -n "${line//[[:space:]]/}" ] && last=$line
-  [[ "$line" =~ ^\[\ \ PASSED\ \ \]\ [0-9]+\ tests?\. ]] && summary=1
+  [[ "$line" =~ ^\[==========\]\ Running\ [0-9]+\ tests? ]] && runs=$((runs + 1))
+  [[ "$line" =~ ^\[\ \ PASSED\ \ \]\ [0-9]+\ tests?\. ]] && summary=$((summary + 1))
 done
 [ -n "$status" ] || status=1
 [ "$status" = 0 ] || exit "$status"
 if [ "$result" = gtest ]; then
-  [ "$summary" = 1 ] && exit 0
+  # A program that starts copies of itself as children shares its output with
+  # them: every program that began its tests must have printed its summary,
+  # so a parent that died after its children ended is not passed on theirs.
+  [ "$summary" -ge 1 ] && [ "$summary" -ge "$runs" ] && exit 0
   echo "no result: the program did not run to its end (it exited 0 without its summary line)"
 else
   [[ "$last" =~ $result ]] && exit 0

@@ -43,6 +43,8 @@ check() {
 check 1       "$no_result" gtest                                                      # silent, exit 0
 check 1       "$no_result" gtest                 "[==========] 0 tests from 0 test suites ran."
 check 0       ""           gtest                 "[==========] 1 test from 1 test suite ran. (5 ms total)" "[  PASSED  ] 1 test."
+check 0       ""           gtest                 "[==========] Running 2 tests from 1 test suite." "[==========] Running 1 test from 1 test suite." "[  PASSED  ] 1 test." "[  PASSED  ] 2 tests."
+check 1       "$no_result" gtest                 "[==========] Running 2 tests from 1 test suite." "[==========] Running 1 test from 1 test suite." "[  PASSED  ] 1 test."   # a child's summary only
 check 1       "FAILED  ]"  gtest                 "[  PASSED  ] 1 test." "[  FAILED  ] 1 test, listed below:" --status 1
 check 77      "SKIPPED"    gtest                 "SKIPPED: no locale" --status 77
 check 3       ""           gtest                 --status 3

@@ -13,20 +13,80 @@ namespace testenv {
 
 namespace {
 
+// This program's own temporary folder, claimed as the module claims its
+// copies. A process id alone is no name of its own: Wine hands freed ids out
+// again (and a new server the same ones from the start) while the folders of
+// ended programs are still there. CreateDirectoryW makes a name only one
+// program can have (a name that exists, whoever made it, is passed over), and
+// the owner's mark in it is held open, not to be deleted, for the program's
+// whole life. Nothing here deletes a folder it did not claim itself. At exit
+// the program deletes what it can and closes its mark; what Wine still holds
+// then (the engine stays loaded until the process is gone) stays behind with
+// the mark, which nobody holds any longer: the sign for the start of the next
+// run that the folder's owner has ended (tests/support/ctest_fixtures.sh).
 struct PrivateTempFolder {
     std::wstring path;
+    std::wstring started;  // the temporary folder the program was started with
+    HANDLE mark = INVALID_HANDLE_VALUE;
+
     PrivateTempFolder() {
         wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        wchar_t name[64];
-        swprintf(name, 64, L"mvproc-%lu", GetCurrentProcessId());
-        path = std::wstring(temp) + name;
-        DeleteTree(path);
-        CreateDirectoryW(path.c_str(), nullptr);
-        SetEnvironmentVariableW(L"TMP", path.c_str());
-        SetEnvironmentVariableW(L"TEMP", path.c_str());
+        DWORD n = GetTempPathW(MAX_PATH, temp);
+        started = n > 0 && n < MAX_PATH ? std::wstring(temp, n - 1) : std::wstring();
+        constexpr unsigned kAttempts = 1000;
+        DWORD error = ERROR_ALREADY_EXISTS;
+        for (unsigned attempt = 0; attempt < kAttempts && path.empty(); ++attempt) {
+            wchar_t name[64];
+            swprintf(name, 64, L"mvproc-%lu-%u", GetCurrentProcessId(), attempt);
+            const std::wstring folder = started + L"\\" + name;
+            if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+                error = GetLastError();
+                if (error != ERROR_ALREADY_EXISTS) break;
+                continue;
+            }
+            mark = CreateFileW((folder + L"\\" + kOwnerMark).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (mark != INVALID_HANDLE_VALUE) {
+                path = folder;
+                break;
+            }
+            // A folder that is gone again at once is passed over too; any other
+            // failure ends the attempt.
+            error = GetLastError();
+            RemoveDirectoryW(folder.c_str());
+            if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) break;
+        }
+        if (path.empty()) {
+            // Before main: no test can report it. Loudly, then, and at once.
+            fwprintf(stderr, L"no temporary folder of its own could be made under %ls (error %lu)\n", started.c_str(),
+                     error);
+            fflush(stderr);
+            ExitProcess(1);
+        }
+        UseTemp(path);
     }
-    ~PrivateTempFolder() { DeleteTree(path); }
+
+    ~PrivateTempFolder() {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
+        bool others = false;
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = fd.cFileName;
+                if (name == L"." || name == L".." || name == kOwnerMark) continue;
+                const std::wstring child = path + L"\\" + name;
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    DeleteTree(child);
+                else
+                    DeleteFileW(child.c_str());
+                others = others || FileExists(child);
+            } while (FindNextFileW(h, &fd));
+            FindClose(h);
+        }
+        CloseHandle(mark);
+        if (!others && DeleteFileW((path + L"\\" + kOwnerMark).c_str())) RemoveDirectoryW(path.c_str());
+    }
 };
 
 PrivateTempFolder& TheTemp() {
@@ -40,6 +100,8 @@ const bool g_tempReady = (TheTemp(), true);
 }  // namespace
 
 std::wstring PrivateTemp() { return TheTemp().path; }
+
+std::wstring StartingTemp() { return TheTemp().started; }
 
 std::wstring BinDir() {
     wchar_t exe[MAX_PATH];
@@ -57,10 +119,12 @@ bool LinkOrCopy(const std::wstring& from, const std::wstring& to) {
     return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) || CopyFileW(from.c_str(), to.c_str(), FALSE);
 }
 
+bool CopyModuleTo(const std::wstring& path) { return CopyFileW(BuiltModulePath().c_str(), path.c_str(), FALSE) != 0; }
+
 std::wstring PutModuleInto(const std::wstring& folder) {
     const std::wstring path = folder + std::wstring(L"\\") + kModuleFileName;
     // The module takes its engine from its own folder.
-    if (!LinkOrCopy(BuiltModulePath(), path) || !LinkOrCopy(BinDir() + L"pdfium.dll", folder + L"\\pdfium.dll"))
+    if (!CopyModuleTo(path) || !LinkOrCopy(BinDir() + L"pdfium.dll", folder + L"\\pdfium.dll"))
         return std::wstring();
     return path;
 }
@@ -68,8 +132,8 @@ std::wstring PutModuleInto(const std::wstring& folder) {
 std::wstring PrivateModuleCopy() {
     static const std::wstring copy = [] {
         std::wstring dir = PrivateTemp() + L"\\plugin";
-        CreateDirectoryW(dir.c_str(), nullptr);
-        PutModuleInto(dir);
+        if (!CreateDirectoryW(dir.c_str(), nullptr) || PutModuleInto(dir).empty())
+            ADD_FAILURE() << "cannot put the module into " << Narrow(dir) << " (error " << GetLastError() << ")";
         return dir + std::wstring(L"\\") + kModuleFileName;
     }();
     return copy;
@@ -203,7 +267,16 @@ bool RunProgram(const std::wstring& commandLine, const std::wstring& cwd, HANDLE
     return true;
 }
 
+bool OwnerAlive(const std::wstring& folder) {
+    HANDLE f = CreateFileW((folder + L"\\" + kOwnerMark).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(f);
+    return false;
+}
+
 void DeleteTree(const std::wstring& path) {
+    if (OwnerAlive(path)) return;
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {

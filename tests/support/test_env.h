@@ -26,23 +26,42 @@ constexpr size_t kNarrowRecordBytes = 428;
 // Each test program gets a temporary folder of its own (TMP and TEMP point to it
 // from process start, and it is deleted at exit), so the module's working folder
 // "morvane" under it is never shared with another test program running at once.
+// Its name, mvproc-<process id>-<n>, is one no other program has had: the
+// first n for which the folder could be made. The owner's mark in it (kOwnerMark)
+// is held open, and cannot be deleted, while the program runs; what stays at
+// exit (Wine keeps the engine mapped to the end) stays with the mark, which then
+// nobody holds: the start of the next run removes such folders, and only those.
 std::wstring PrivateTemp();                  // no trailing backslash
+constexpr wchar_t kOwnerMark[] = L"owner.lock";
+// The temporary folder the program was started with, the one its private
+// folder is in (no trailing backslash): a program started with it as TMP
+// takes a folder of its own beside this one's, as if started by itself.
+std::wstring StartingTemp();
 
 std::wstring BinDir();                       // ends with a backslash
-// bin\morvane.sph (bin\morvane.spi in x86): only to be copied (or linked, LinkOrCopy), never loaded.
+// bin\morvane.sph (bin\morvane.spi in x86): only to be copied (CopyModuleTo), never loaded.
 std::wstring BuiltModulePath();
 std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
 // A copy of the module in a folder of this program's own, so that its settings
 // file (beside it) is neither the user's nor shared with other test programs
 // running at once. pdfium.dll is put beside it, where the module looks for its
-// engine. Made once per process; both are hard links where the file system
-// allows, so a folder that Wine cannot remove at exit (a module still mapped)
-// costs no space until the next run removes it.
+// engine. Made once per process. The module is a copy of its own (CopyModuleTo);
+// the engine is a hard link where the file system allows, so the folder that
+// Wine cannot remove at exit (the engine stays mapped) costs no space until the
+// next run removes it.
 std::wstring PrivateModuleCopy();
 // The module and its engine into folder (which exists), as PrivateModuleCopy
 // does; gives the module's path there, or empty when they could not be put there.
 std::wstring PutModuleInto(const std::wstring& folder);
+// A copy of the built module at path: a file of its own, never a hard link.
+// To the Wine server, links are one file: one cannot be deleted while any
+// program has the module loaded (its folder stays behind), and while any
+// program merely has the file open, deleting a link only marks it, and the
+// name goes whenever that program lets go of the file, perhaps just as the
+// folder's own program loads from it (the loader's error 126).
+bool CopyModuleTo(const std::wstring& path);
 // A hard link at to of the file from, or a copy where no link can be made.
+// Not for the module (CopyModuleTo).
 bool LinkOrCopy(const std::wstring& from, const std::wstring& to);
 std::wstring PrivateSettingsPath();          // the .ini beside that copy
 // Writes settings (the text of an .ini file) beside the private copy and loads it.
@@ -97,7 +116,13 @@ private:
     bool made_ = false;
 };
 
+// Deletes the folder and everything in it, but for the temporary folders of
+// test programs still running (OwnerAlive), which it leaves as they are.
 void DeleteTree(const std::wstring& path);
+// The folder is the temporary folder of a test program that is still running:
+// it holds the owner's mark (kOwnerMark), which then cannot be read beside the
+// owner's writing.
+bool OwnerAlive(const std::wstring& folder);
 
 // The folder named by the environment variable (set by the test set-up for a
 // small file system it mounts), or empty when the variable is not set or the
