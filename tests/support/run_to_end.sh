@@ -15,7 +15,9 @@ case "${1:-}" in
 usage: tests/support/run_to_end.sh RESULT COMMAND [ARGS...]
 
 Runs COMMAND with ARGS and passes it only when it ran to its end and said so:
-RESULT gtest wants a GoogleTest summary line, any other RESULT is an extended
+RESULT gtest wants a GoogleTest summary line and the program's own mark of its
+end after it (it marks its start and end with its process id, so that the
+summary of a copy it started as a child cannot pass it); any other RESULT is an extended
 regular expression that the last line of output must match. The output goes
 on as it comes; writes nothing. Every test of the suite runs through it.
   -h, --help   this text
@@ -32,7 +34,8 @@ shift
 mark="run_to_end-status-$$-$RANDOM:"
 status=""
 summary=0
-runs=0
+program=""    # the process id of the first program to mark its start
+ended=""      # how that program marked its end
 last=""
 { "$@" 2>&1; echo "$mark$?"; } | while IFS= read -r line || [ -n "$line" ]; do
   case "$line" in
@@ -42,16 +45,27 @@ last=""
   printf '%s\n' "$line"
   line=${line%$'\r'}  # a Windows program's line end
   [ -n "${line//[[:space:]]/}" ] && last=$line
-  [[ "$line" =~ ^\[==========\]\ Running\ [0-9]+\ tests? ]] && runs=$((runs + 1))
-  [[ "$line" =~ ^\[\ \ PASSED\ \ \]\ [0-9]+\ tests?\. ]] && summary=$((summary + 1))
+  [[ "$line" =~ ^\[\ \ PASSED\ \ \]\ [0-9]+\ tests?\. ]] && summary=1
+  if [[ "$line" =~ ^\[\ program\ \ \]\ ([0-9]+)\ (started|ended|ended\ failing)$ ]]; then
+    if [ -z "$program" ] && [ "${BASH_REMATCH[2]}" = started ]; then
+      program=${BASH_REMATCH[1]}
+    elif [ "${BASH_REMATCH[1]}" = "$program" ] && [ "${BASH_REMATCH[2]}" != started ]; then
+      ended=${BASH_REMATCH[2]}
+    fi
+  fi
 done
 [ -n "$status" ] || status=1
 [ "$status" = 0 ] || exit "$status"
 if [ "$result" = gtest ]; then
-  # A program that starts copies of itself as children shares its output with
-  # them: every program that began its tests must have printed its summary,
-  # so a parent that died after its children ended is not passed on theirs.
-  [ "$summary" -ge 1 ] && [ "$summary" -ge "$runs" ] && exit 0
+  # The summary alone may be a child's: a program that starts copies of itself
+  # shares its output with them. The first program to mark its start
+  # ("[ program  ] ID started", tests/support/program/program_end_mark.cpp)
+  # is the one started here, and it must mark its end too.
+  if [ "$summary" = 1 ] && [ "$ended" = ended ]; then exit 0; fi
+  if [ "$summary" = 1 ] && [ -n "$program" ]; then
+    echo "no result: the program did not run to its end (program $program did not mark a passing end after its summary: the summary is a child's)"
+    exit 1
+  fi
   echo "no result: the program did not run to its end (it exited 0 without its summary line)"
 else
   [[ "$last" =~ $result ]] && exit 0

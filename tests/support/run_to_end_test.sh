@@ -42,10 +42,14 @@ check() {
 #     status  says         result                arguments
 check 1       "$no_result" gtest                                                      # silent, exit 0
 check 1       "$no_result" gtest                 "[==========] 0 tests from 0 test suites ran."
-check 0       ""           gtest                 "[==========] 1 test from 1 test suite ran. (5 ms total)" "[  PASSED  ] 1 test."
-check 0       ""           gtest                 "[==========] Running 2 tests from 1 test suite." "[==========] Running 1 test from 1 test suite." "[  PASSED  ] 1 test." "[  PASSED  ] 2 tests."
-check 1       "$no_result" gtest                 "[==========] Running 2 tests from 1 test suite." "[==========] Running 1 test from 1 test suite." "[  PASSED  ] 1 test."   # a child's summary only
-check 1       "FAILED  ]"  gtest                 "[  PASSED  ] 1 test." "[  FAILED  ] 1 test, listed below:" --status 1
+start="[ program  ] 12 started"
+child="[ program  ] 40 started"
+check 0       ""           gtest                 "$start" "[==========] 1 test from 1 test suite ran. (5 ms total)" "[  PASSED  ] 1 test." "[ program  ] 12 ended"
+check 0       ""           gtest                 "$start" "$child" "[  PASSED  ] 1 test." "[ program  ] 40 ended" "[  PASSED  ] 2 tests." "[ program  ] 12 ended"
+check 1       "child's"    gtest                 "$start" "$child" "[  PASSED  ] 1 test." "[ program  ] 40 ended"   # died after its child
+check 1       "child's"    gtest                 "$start" "[  PASSED  ] 1 test." "[ program  ] 12 ended failing"
+check 1       "$no_result" gtest                 "[==========] 1 test from 1 test suite ran. (5 ms total)" "[  PASSED  ] 1 test."   # no marks
+check 1       "FAILED  ]"  gtest                 "$start" "[  PASSED  ] 1 test." "[  FAILED  ] 1 test, listed below:" --status 1
 check 77      "SKIPPED"    gtest                 "SKIPPED: no locale" --status 77
 check 3       ""           gtest                 --status 3
 check 1       "$no_result" "^stand-in: done$"                                         # silent, exit 0
