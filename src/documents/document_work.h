@@ -84,7 +84,9 @@ public:
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
     bool fast() const { return settings_.fast(); }
-    // The scale settings (dpi, width, height) and the annots setting of the request.
+    // The request's settings, each as its row reads it (a new setting's
+    // value is read here), and the scale (dpi, width, height) and annots.
+    const UserSettings& settings() const { return settings_; }
     PageScale Scale() const { return settings_.scale(); }
     bool Annotations() const { return settings_.annots(); }
     // The document's form-fill environment, made at the first call (kept
