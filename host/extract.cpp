@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "commands.h"
 #include "console.h"
@@ -150,6 +151,26 @@ private:
     std::wstring path_;
 };
 
+// The folders the host made for DEST, removed again, deepest first, when
+// no page was written into them; one that holds anything stays.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders() {
+        if (keep_) return;
+        for (auto at = made_.rbegin(); at != made_.rend(); ++at)
+            if (!RemoveDirectoryW(at->c_str())) break;  // not empty: neither are those above it
+    }
+    bool Make(const std::wstring& dest) { return MakeFolders(dest, &made_); }
+    void Keep() { keep_ = true; }
+
+private:
+    std::vector<std::wstring> made_;
+    bool keep_ = false;
+};
+
 }  // namespace
 
 int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& prompts) {
@@ -197,7 +218,8 @@ int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& 
     } else {
         for (unsigned i = 0; i < members.size(); ++i) chosen.push_back(i);
     }
-    if (!MakeFolders(dest)) {
+    MadeFolders made;  // let go after the staging folder inside it
+    if (!made.Make(dest)) {
         out::Error(dest + L": cannot make the destination folder: " + SystemMessage(GetLastError(), dest));
         return kExitFailed;
     }
@@ -252,6 +274,7 @@ int RunExtract(const PluginApi& api, const Options& options, const PromptWatch& 
         }
         progress.Clear();
         if (problem.empty()) {
+            made.Keep();
             out::Line(stdout, out::Format(L"wrote %ls (%lu bytes)", target.c_str(), static_cast<unsigned long>(size)));
         } else {
             out::Error(target + L": " + problem);

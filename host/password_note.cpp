@@ -72,11 +72,15 @@ std::wstring UnaskedPasswordNote(const RememberedValues& before, const Remembere
     }
     const std::wstring& opener = now.empty() ? std::wstring() : now[0];
     // Which one and where: "the password remembered as pw03 (in INI", or new
-    // at the front, the one confirmed last, which had opened no document before.
+    // at the front, pw, which had opened no document before: confirmed last
+    // in the prompt (stored protected), or written there by hand.
     std::wstring which;
     for (size_t i = 0; i < was.size() && which.empty(); ++i)
         if (!was[i].empty() && was[i] == opener) which = L"the password remembered as " + KeptName(i) + L" (in ";
-    if (which.empty()) which = L"the password confirmed last in the prompt (" + std::wstring(kPasswordKey) + L" in ";
+    if (which.empty())
+        which = StoredFormOf(before.last().c_str()) == StoredForm::kClear
+                    ? L"the password written by hand as " + std::wstring(kPasswordKey) + L" (in "
+                    : L"the password confirmed last in the prompt (" + std::wstring(kPasswordKey) + L" in ";
     return lead + which + ini + L", now " + KeptName(0) + L") opened the document" +
            (IsGiven(opener, given) ? L"; it is the one given" : L"");
 }

@@ -26,14 +26,18 @@ bool IsFolder(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool MakeFolders(const std::wstring& path) {
+bool MakeFolders(const std::wstring& path, std::vector<std::wstring>* made) {
     if (IsFolder(path)) return true;
     size_t slash = path.find_last_of(L"\\/");
     if (slash != std::wstring::npos && slash > 0) {
         std::wstring parent = path.substr(0, slash);
-        if (!(parent.size() == 2 && parent[1] == L':') && !MakeFolders(parent)) return false;
+        if (!(parent.size() == 2 && parent[1] == L':') && !MakeFolders(parent, made)) return false;
     }
-    return CreateDirectoryW(path.c_str(), nullptr) || IsFolder(path);
+    if (CreateDirectoryW(path.c_str(), nullptr)) {
+        if (made) made->push_back(path);
+        return true;
+    }
+    return IsFolder(path);
 }
 
 std::wstring FileInTheWay(const std::wstring& path) {

@@ -2,13 +2,15 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 std::wstring FullPath(const std::wstring& path);  // as given if it cannot be made absolute
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 bool FileExists(const std::wstring& path);        // a file or folder of that name
 bool IsFolder(const std::wstring& path);
 // Makes the folder and any missing parents; true when it exists afterwards.
-bool MakeFolders(const std::wstring& path);
+// made, when given, receives each folder this call created, parents first.
+bool MakeFolders(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
 // The path itself or the nearest of its parents that exists as a file, not a
 // folder, so that the folder path cannot be made; "" when there is none.
 std::wstring FileInTheWay(const std::wstring& path);

@@ -124,7 +124,7 @@ std::wstring NoPixelsMessage(const std::wstring& pluginPath, size_t count, size_
         if (const UsualPage* usual = UsualPageWithout(scale)) {
             const wchar_t* gives = scale.width > 0 && scale.height > 0 ? L" give " : L" gives ";  // two settings give
             return p.have + L" no pixels at the current size setting (" + setting + L"): " + FitSetting(ini, scale) +
-                   gives + p.these + L" no picture, as at that setting the image of even " + usual->name +
+                   gives + p.these + L" no picture, as at that setting the image of " + usual->name +
                    L" would pass 2 GB, the largest there can be; a smaller width or height gives pictures "
                    L"(height=1080 fits pages to a screen 1080 pixels high)";
         }

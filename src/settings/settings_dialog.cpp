@@ -45,7 +45,7 @@ struct Labels {
 
 const Labels kEnglish = {
     L"%s pixels per inch: a Letter page is %d \u00D7 %d pixels",
-    L"No page has a picture at this setting (300 is the default).",
+    L"A Letter page has no picture at this setting (300 is the default).",
     L"Not used while pages fit a size in pixels.",
     L"No password is remembered.",
     L"The remembered passwords are forgotten when you press OK.",
@@ -56,7 +56,7 @@ const Labels kEnglish = {
 };
 const Labels kJapanese = {
     L"%s ピクセル/インチ: レター判のページは %d \u00D7 %d ピクセル",
-    L"この設定ではページの画像ができません (既定値は 300)。",
+    L"この設定ではレター判のページの画像ができません (既定値は 300)。",
     L"ページの大きさをそろえている間は使いません。",
     L"記憶したパスワードはありません。",
     L"OK を押すと、記憶したパスワードを消去します。",

@@ -169,7 +169,7 @@ TEST_F(ConfigurationDialog, ShowsTheSettingsOfTheFile) {
         {"", L"300", false, L"72 pixels per inch: a Letter page is 612 \u00D7 792 pixels", true, false},
         {kFull, L"150", true, L"36 pixels per inch: a Letter page is 306 \u00D7 396 pixels", true, true},
         {"[UserSetting]\r\ndpi=0\r\nfast=yes\r\n", L"0", false,
-         L"No page has a picture at this setting (300 is the default).", false, false},
+         L"A Letter page has no picture at this setting (300 is the default).", false, false},
         {"[SystemSetting]\r\npw07=x\r\n", L"300", false, nullptr, true, true},
     };
     for (const Case& c : cases) {
@@ -251,7 +251,7 @@ TEST_F(ConfigurationDialog, TypedDpiShowsItsPixelsPerInchAndLetterSize) {
         EXPECT_EQ(api.ConfigurationDlg(nullptr, 1), 0);
         dialogs = driver.dialogs();
         EXPECT_EQ(dialogs, 1);
-        EXPECT_EQ(size, c.size ? c.size : L"No page has a picture at this setting (300 is the default).");
+        EXPECT_EQ(size, c.size ? c.size : L"A Letter page has no picture at this setting (300 is the default).");
         EXPECT_EQ(okEnabled, c.size != nullptr);
         // Where OK is taken the file is written; a dpi that gives no picture is never written.
         if (c.size) {

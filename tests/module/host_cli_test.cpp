@@ -98,7 +98,8 @@ TEST_F(HostCli, HelpExplainsEveryCommandAndOption) {
     EXPECT_EQ(run.status, 0u);
     for (const char* word : {"info", "check FILE", "list FILE", "extract FILE [DEST]", "--plugin PATH", "--narrow",
                              "--pages LIST", "--memory", "--replace", "--password TEXT", "--version",
-                             "\"Enter password!\"", "exit status", "pdfium.dll"})
+                             "\"Enter password!\"", "exit status", "pdfium.dll",
+                             "no prompt comes; with --password", "the host then says which one did"})
         EXPECT_TRUE(Has(run.out, word)) << word;
 }
 
@@ -431,6 +432,50 @@ TEST_F(HostCli, ExtractDefaultsToTheCurrentFolderAndMakesAMissingOne) {
     EXPECT_EQ(testenv::FilesIn(cwd / L"made\\deeper"), std::vector<std::wstring>{L"one_page000.bmp"});
 }
 
+// An extraction that writes no page leaves none of the folders the host made
+// for DEST behind, by any output; a folder that was there already, or that
+// holds a page written, stays.
+TEST_F(HostCli, ExtractWritingNoPageRemovesTheFoldersItMade) {
+    const std::string noPixels = "[UserSetting]\r\nheight=32767\r\n";  // no Letter page has a picture
+    struct Case {
+        const char* what;
+        const std::string* settings;  // null: dpi 300
+        const wchar_t* file;
+        const wchar_t* dest;  // in a folder that holds have\\mine.txt
+        const wchar_t* gone;  // the outermost folder made, to be gone; null: dest stays
+        size_t files;         // in dest afterwards, when it stays
+    } cases[] = {
+        {"two levels made", &noPixels, L"three_pages.pdf", L"made\\deeper", L"made", 0},
+        {"one level made in an existing folder", &noPixels, L"three_pages.pdf", L"have\\new", L"have\\new", 0},
+        {"dest there already", &noPixels, L"three_pages.pdf", L"have", nullptr, 1},  // mine.txt
+        {"a page written", nullptr, L"pages_unloadable.pdf", L"made\\deeper", nullptr, 1},  // page 1; page 2 is no page
+    };
+    for (const Case& c : cases) {
+        for (const wchar_t* output : {L"", L"--memory", L"--replace"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + testenv::Narrow(output));
+            DeleteFileW(testenv::PrivateSettingsPath().c_str());
+            if (c.settings) {
+                ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), c.settings->data(),
+                                                    c.settings->size()));
+            }
+            testenv::ScratchDir cwd;
+            ASSERT_TRUE(CreateDirectoryW((cwd / L"have").c_str(), nullptr));
+            ASSERT_TRUE(testenv::WriteFileBytes(cwd / L"have\\mine.txt", "mine", 4));
+            std::vector<std::wstring> args = {L"extract", Fixture(c.file), c.dest};
+            if (output[0]) args.push_back(output);
+            HostRun run = Host(args, cwd.path());
+            EXPECT_EQ(run.status, 1u) << run.err;
+            EXPECT_EQ(testenv::FilesIn(cwd / L"have"), std::vector<std::wstring>{L"mine.txt"});
+            if (c.gone) {
+                EXPECT_FALSE(testenv::FileExists(cwd / c.gone)) << testenv::Narrow(c.gone) << " left behind";
+            } else {
+                EXPECT_EQ(testenv::FilesIn(cwd / c.dest).size(), c.files) << run.err;
+            }
+        }
+    }
+    DeleteFileW(testenv::PrivateSettingsPath().c_str());
+}
+
 // An existing file is never replaced, by either output; the other pages still come.
 TEST_F(HostCli, ExistingFilesAreLeftAndReported) {
     const std::wstring three = Fixture(L"three_pages.pdf");
@@ -577,7 +622,7 @@ TEST_F(HostCli, PasswordPromptIsAnsweredOrCancelled) {
 // asked for: the host says so, and which remembered one opened it (by its
 // key in the settings file, never the password itself), or that the
 // document needs none. The remembered ones are typed in by hand here, as a
-// user may write them.
+// user may write them, but for one stored by the prompt.
 TEST_F(HostCli, GivenPasswordNotAskedForNamesTheRememberedOneThatOpened) {
     const std::wstring locked = Fixture(L"protected_aes256.pdf");  // password "secret"
     const std::wstring open = Fixture(L"three_pages.pdf");
@@ -589,14 +634,18 @@ TEST_F(HostCli, GivenPasswordNotAskedForNamesTheRememberedOneThatOpened) {
         std::wstring document;
         const wchar_t* given;
         std::string note;
+        bool prompted = false;  // pw stored first by the prompt, as confirmed there, with no pw01
     } cases[] = {
         {"an earlier one, moved to the front", "pw=nope\r\npw01=other\r\npw02=secret\r\n", locked, L"wrong",
          lead + "the password remembered as pw02 (in " + ini + ", now pw01) opened the document"},
         {"the one in front", "pw=nope\r\npw01=secret\r\npw02=other\r\n", locked, L"secret",
          lead + "the document needs none, or the password remembered first (pw01 in " + ini +
              ") opened it, which is the one given"},
-        {"the one confirmed last", "pw=secret\r\n", locked, L"secret",
-         lead + "the password confirmed last in the prompt (pw in " + ini + ", now pw01) opened the document; it is the one given"},
+        {"the one confirmed last", "", locked, L"secret",
+         lead + "the password confirmed last in the prompt (pw in " + ini + ", now pw01) opened the document; it is the one given",
+         true},
+        {"the one written by hand as pw", "pw=secret\r\n", locked, L"secret",
+         lead + "the password written by hand as pw (in " + ini + ", now pw01) opened the document; it is the one given"},
         {"none needed, none remembered", "", open, L"secret", lead + "the document needs no password"},
         {"none needed, some remembered", "pw01=other\r\n", open, L"secret",
          lead + "the document needs none, or the password remembered first (pw01 in " + ini + ") opened it"},
@@ -608,6 +657,11 @@ TEST_F(HostCli, GivenPasswordNotAskedForNamesTheRememberedOneThatOpened) {
             if (c.settings[0]) {
                 const std::string settings = std::string("[SystemSetting]\r\n") + c.settings;
                 ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), settings.data(), settings.size()));
+            }
+            if (c.prompted) {
+                ASSERT_EQ(Host({L"list", c.document, L"--password", c.given}).status, 0u);
+                ASSERT_TRUE(WritePrivateProfileStringW(L"SystemSetting", L"pw01", nullptr,
+                                                       testenv::PrivateSettingsPath().c_str()));
             }
             testenv::ScratchDir dest;
             HostRun run = extract ? Host({L"extract", c.document, dest.path(), L"--password", c.given, L"--pages", L"1"})
@@ -704,6 +758,7 @@ TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheSetting) {
     struct Case {
         const char* settings;  // nullptr: no settings file
         const char* message;
+        const char* usual = nullptr;  // the page of usual size and shape named as getting none
     } cases[] = {
         {nullptr, kPage},
         {"[UserSetting]\r\ndpi=72\r\n", kPage},
@@ -713,8 +768,8 @@ TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheSetting) {
         {"[UserSetting]\r\ndpi=0\r\nwidth=1920\r\nheight=1080\r\n", kPageFitted},
         {"[UserSetting]\r\nwidth=1\r\n", kPageFitted},
         {"[UserSetting]\r\nheight=20000\r\n", kPageFitted},
-        {"[UserSetting]\r\nheight=25000\r\n", kSettingFitted},  // an A4 page on its side would pass 2 GB
-        {"[UserSetting]\r\nheight=32767\r\n", kSettingFitted},
+        {"[UserSetting]\r\nheight=25000\r\n", kSettingFitted, "a Letter page on its side"},
+        {"[UserSetting]\r\nheight=32767\r\n", kSettingFitted, "a Letter page"},
         {"[UserSetting]\r\nheight=40000\r\n", kPage},  // not in force
     };
     for (const Case& c : cases) {
@@ -728,6 +783,10 @@ TEST_F(HostCli, AnUnreadablePageIsNotBlamedOnTheSetting) {
         EXPECT_EQ(list.status, 0u) << label;
         EXPECT_TRUE(Has(list.err, std::string(" of 2 pages ha")) && Has(list.err, c.message)) << label << "\n" << list.err;
         EXPECT_EQ(Has(list.err, "damaged"), page) << label << "\n" << list.err;
+        if (c.usual) {
+            EXPECT_TRUE(Has(list.err, std::string("as at that setting the image of ") + c.usual + " would pass 2 GB"))
+                << label << "\n" << list.err;
+        }
         for (bool memory : {false, true}) {
             testenv::ScratchDir dest;
             std::vector<std::wstring> args = {L"extract", doc, dest.path(), L"--pages", L"2"};

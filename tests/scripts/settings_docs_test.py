@@ -9,7 +9,9 @@ of README.md and the user guide (docs/user-guide.md). README.md's sentence on
 the viewer's settings window names them all; a problem report asks for the
 whole [UserSetting] section and leaves out [SystemSetting]; the fast-mode
 limits are said to be each viewer process's; the README's test times name
-the machine they were measured on. Reads the texts and writes nothing;
+the machine they were measured on; the fit size's range gives its usable
+limits, and README.txt puts empty pages down to a size setting too; fast
+mode's look at a kept file by its handle comes in steady turns too. Reads the texts and writes nothing;
 prints what is missing, or one line at the end.
   -h, --help   this text
 """
@@ -165,6 +167,32 @@ for name, text in (("README.md", readme), ("user-guide.md", guide), ("README.txt
 for name, text in (("README.md", readme), ("user-guide.md", guide)):
     if "two copies" not in flat(text):
         fail("%s: it does not say what two processes of one viewer cost" % name)
+
+# The fit size's usable limits (a page image stays under 2 GB), as the guide
+# states them, in every text that gives the fit size's range.
+limits = ("height=30436", "width=23518", "height=31818", "width=22497")
+guide_fit = flat(section(guide, "### A dpi for your screen"))
+for name, text in (("user-guide.md", guide_fit), ("README.md", flat(readme_settings)),
+                   ("README.txt", flat(txt_settings)), ("morvane.ini", flat(sample_ini))):
+    missing = [l for l in limits if l not in text]
+    if missing:
+        fail("%s: the fit size's range gives no usable limit (%s)" % (name, ", ".join(missing)))
+# Empty pages in README.txt's troubles: a size setting too, which replaces dpi while set.
+troubles = flat(readme_txt[readme_txt.index("When it does not work\n"):])
+empty = next((t for t in troubles.split(" - ") if "come out empty" in t), "")
+if not ("height=" in empty and "width=" in empty and "replace dpi" in empty):
+    fail("README.txt: empty pages are put down to dpi alone, not to height= or width=: " + empty)
+
+# Fast mode's look at the file by its handle: every two seconds since the
+# last one, in steady page turns too, not two seconds after the page before.
+fast_section = flat(section(guide, "## Fast mode for large documents"))
+if not fast_section:
+    fail("user-guide.md: no section Fast mode for large documents")
+if "after the one before" in fast_section or "once every two seconds" not in fast_section:
+    fail("user-guide.md: fast mode does not say that steady page turns open the file about once every two seconds")
+bench_readme = flat(read("bench/README.md"))
+if "nothing in steady turns" in bench_readme or "in steady turns about once every two seconds" not in bench_readme:
+    fail("bench/README.md: the look by handle is said to cost nothing in steady turns")
 
 # The README's times of the test run: as measured, on a machine it names.
 times = flat(readme[readme.index("`./scripts/test.sh` runs as many"):readme.index("The longest are")])
