@@ -8,6 +8,8 @@
 #include "clock.h"
 #include "engine_work.h"
 
+using namespace morvane;
+
 namespace {
 
 bool SameImage(const win::UniqueLocal& a, const win::UniqueLocal& b) {

@@ -4,6 +4,8 @@
 
 #include "engine_work.h"
 
+using namespace morvane;
+
 bool DescribeFile(const std::wstring& path, std::string& name, double& megabytes) {
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) return false;

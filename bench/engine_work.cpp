@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "clock.h"
-#include "pages/bmp_header.h"
-#include "pages/page_geometry.h"
+#include "image/bmp_header.h"
+#include "image/page_geometry.h"
+
+using namespace morvane;
 
 namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 #include "win/handles.h"
 
 // A document opened once and kept open, read by the engine through a file
@@ -26,9 +26,9 @@ public:
 private:
     static int ReadBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
     // Declared in acquisition order: the document is closed before the file.
-    win::UniqueFile file_;
+    morvane::win::UniqueFile file_;
     FPDF_FILEACCESS access_ = {};
-    ScopedDocument document_;
+    morvane::ScopedDocument document_;
     int pages_ = 0;
 };
 
@@ -41,7 +41,7 @@ public:
     int pages() const { return pages_; }
 
 private:
-    ScopedDocument document_;
+    morvane::ScopedDocument document_;
     int pages_ = 0;
 };
 
@@ -49,16 +49,16 @@ private:
 // engine rendering straight into the image's pixel rows: load the page, measure
 // it, allocate the image, lay a BGR bitmap over its rows (stride = the BMP
 // stride), fill it white, render, close the page. False leaves image empty.
-bool RenderIntoImage(FPDF_DOCUMENT document, int index, unsigned dpi, win::UniqueLocal& image);
+bool RenderIntoImage(FPDF_DOCUMENT document, int index, unsigned dpi, morvane::win::UniqueLocal& image);
 
 // Page index rendered into an engine bitmap of its own and copied into a BMP
 // image, the document opened from path (UTF-8) for this page alone and closed
 // again: the engine's share of one extraction when nothing is kept open.
-bool RenderWithOpen(const std::string& utf8Path, int index, unsigned dpi, win::UniqueLocal& image);
+bool RenderWithOpen(const std::string& utf8Path, int index, unsigned dpi, morvane::win::UniqueLocal& image);
 
 // Page index of the document opened by its path for this page alone: open,
 // RenderIntoImage, close. The engine's first page of a document.
-bool RenderFirstByPath(const std::string& utf8Path, int index, unsigned dpi, win::UniqueLocal& image);
+bool RenderFirstByPath(const std::string& utf8Path, int index, unsigned dpi, morvane::win::UniqueLocal& image);
 
 // The engine's share of a listing with nothing kept open: open, count, then
 // load, measure and close every page. The page count, or -1.
@@ -79,7 +79,7 @@ void RenderAllPages(FPDF_DOCUMENT document, unsigned dpi, int pages = -1);
 void RenderAllPagesAnnotated(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, unsigned dpi, int pages);
 // Page index as RenderIntoImage gives it, drawn that way.
 bool RenderAnnotatedIntoImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int index, unsigned dpi,
-                              win::UniqueLocal& image);
+                              morvane::win::UniqueLocal& image);
 // A form-fill environment of document that asks nothing of this program
 // (version 1, no callbacks), or null.
 FPDF_FORMHANDLE StartPlainFormFill(FPDF_DOCUMENT document);

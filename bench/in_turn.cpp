@@ -9,6 +9,8 @@
 #include "clock.h"
 #include "engine_work.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr double kInTurnLimit = 1.20;

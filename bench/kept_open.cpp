@@ -7,6 +7,8 @@
 #include "clock.h"
 #include "engine_work.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr int kPage = 0;  // page 1: the same page, of the same content, in every document of the size axis

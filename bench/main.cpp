@@ -18,7 +18,7 @@
 // plug-in is a private copy in DIR (default: the temporary folder), whose
 // settings file the benchmark writes. Times are the best of N rounds. Ends
 // with one "TARGET|..." line per target and case.
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -38,6 +38,8 @@
 #include "targets.h"
 #include "whole_document.h"
 #include "interface/module_file.h"
+
+using namespace morvane;
 
 namespace {
 

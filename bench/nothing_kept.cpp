@@ -8,6 +8,8 @@
 #include "clock.h"
 #include "engine_work.h"
 
+using namespace morvane;
+
 namespace {
 
 // The platform work the plug-in does around each document operation, timed on

@@ -5,6 +5,8 @@
 #include <vector>
 #include "interface/module_file.h"
 
+using namespace morvane;
+
 namespace {
 constexpr DWORD kHeadLength = 2048;
 constexpr unsigned kToMemory = 0x100;  // GetFileW: the image is handed back in local memory

@@ -31,8 +31,8 @@ public:
     // The entry points as a viewer calls them. IsSupportedW gets the file's
     // first 2048 bytes, read beforehand into head.
     bool IsSupported(const std::wstring& file, const unsigned char* head) const;
-    int List(const std::wstring& file, win::UniqueLocal& listing) const;
-    int Extract(const std::wstring& file, int index, win::UniqueLocal& image) const;
+    int List(const std::wstring& file, morvane::win::UniqueLocal& listing) const;
+    int Extract(const std::wstring& file, int index, morvane::win::UniqueLocal& image) const;
     int Describe(const std::wstring& file, const wchar_t* member, HostEntryW& record) const;  // GetFileInfoW
 
 private:

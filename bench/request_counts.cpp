@@ -9,6 +9,8 @@
 #include "kept_open.h"
 #include "server_marks.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr int kRepeats = 3;  // stretches of the operations that need a fresh start each

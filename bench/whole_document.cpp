@@ -7,6 +7,8 @@
 #include "clock.h"
 #include "engine_work.h"
 
+using namespace morvane;
+
 namespace {
 
 constexpr double kWholeLimit = 1.10;

@@ -4,6 +4,8 @@
 
 #include "win/handles.h"
 
+using namespace morvane;
+
 Machine FileMachine(const std::wstring& path) {
     win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

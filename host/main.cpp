@@ -14,6 +14,8 @@
 #include "plugin_settings.h"
 #include "interface/module_file.h"
 
+using namespace morvane;
+
 namespace {
 
 std::wstring DefaultPluginPath() {

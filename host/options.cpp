@@ -5,6 +5,8 @@
 #include "machine.h"
 #include "interface/module_file.h"
 
+using namespace morvane;
+
 bool ParseOptions(int argc, wchar_t** argv, Options& options, std::wstring& error) {
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {

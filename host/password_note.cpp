@@ -7,6 +7,8 @@
 #include "settings/password_protection.h"
 #include "settings/settings_keys.h"
 
+using namespace morvane;
+
 namespace {
 
 // The whole value, however long (a protected one is a few hundred characters).

@@ -4,7 +4,9 @@
 
 #include <cwchar>
 
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
+
+using namespace morvane;
 
 std::wstring SettingsPathOf(const std::wstring& pluginPath) {
     size_t slash = pluginPath.find_last_of(L"\\/");

@@ -4,31 +4,34 @@
 The module's folders stack as rooms, and no file of a lower room includes a
 file of a higher one. Reads the sources under ROOT/src (ROOT: the tree this
 script is in, unless given) and writes nothing: prints every include between
-rooms that goes the wrong way (and the one exception allowed, with its
-reason); exits 1 when there is any wrong one, 2 for a mistake on the command
-line, else 0.
+rooms that goes the wrong way, and every two files (a header and its source
+counted as one) that include each other, within a room too; exits 1 when
+there is any, 2 for a mistake on the command line, else 0. The suite runs it
+(check_rooms_test).
   -h, --help   this text
 
 Rooms from the floor up (one rank may hold two rooms that include nothing of
 each other):
   win        owners of Win32 handles
-  interface  the interface's records, result codes, flags, module handle and file name
+  interface  the interface's records and their rules, result codes, flags,
+             the module handle and file name, the rule for comparing names
+  image      the page scale, the pixel-size rule and the BMP headers
   cache      the listing cache, a plain container
-  settings   the settings file, passwords, the prompt and the module's dialogs
-  pdf        the engine binding, the source file, working copies, kept documents
-  pages      page listing, page geometry and rendering
-  archive    what a request needs: the listing fetch, the policy, member files
-  plugin     the exports (the door) and the module entry
+  settings   the settings table and file, passwords, the prompt and the dialogs
+  engine     the engine binding: its declarations, start, text, opening, lock
+  files      the user's file and its identity, the working copies
+  documents  a request's one piece of document work, the kept documents,
+             the probe, outcomes
+  pages      page listing, member names, time stamps, rendering
+  archive    what a request needs: the request, the listing fetch, member files
+  plugin     the exports (the door), their one table of codes, the module entry
 """
 import os
 import re
 import sys
 
-RANK = {"win": 0, "interface": 1, "cache": 2, "settings": 2, "pdf": 3, "pages": 4, "archive": 5, "plugin": 6}
-# The one include that goes up: the settings dialog shows the pixel size a
-# dpi gives a Letter page, by the one pixel-size rule the pages keep.
-EXCEPTIONS = {("settings/settings_dialog.cpp", "pages/page_geometry.h")}
-
+RANK = {"win": 0, "interface": 1, "image": 2, "cache": 3, "settings": 3, "engine": 4, "files": 4, "documents": 5,
+        "pages": 6, "archive": 7, "plugin": 8}
 
 
 def mistake(text):
@@ -51,6 +54,7 @@ if not os.path.isdir(src):
     mistake("%s has no src folder to check" % root)
 include = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/([^"]+)"')
 wrong = edges = 0
+includes = {}  # a header and its source as one: pdf/probe -> what they include
 for room in sorted(os.listdir(src)):
     folder = os.path.join(src, room)
     if not os.path.isdir(folder):
@@ -71,12 +75,17 @@ for room in sorted(os.listdir(src)):
             if target_room not in RANK:
                 continue  # not ours: a generated header
             edges += 1
+            includes.setdefault(os.path.splitext(here)[0], set()).add(os.path.splitext(target)[0])
             if target_room == room or RANK[target_room] < RANK[room]:
-                continue
-            if (here, target) in EXCEPTIONS:
-                print("allowed: %s:%d includes %s (named exception)" % (here, number, target))
                 continue
             print("WRONG: %s:%d (%s) includes %s (%s)" % (here, number, room, target, target_room))
             wrong += 1
-print("%d includes between our files, %d going up" % (edges, wrong))
+mutual = 0
+for here in sorted(includes):
+    for target in sorted(includes[here]):
+        if here < target and here in includes.get(target, ()):
+            print("WRONG: %s and %s include each other" % (here, target))
+            mutual += 1
+wrong += mutual
+print("%d includes between our files, %d going up or both ways" % (edges, wrong))
 sys.exit(1 if wrong else 0)

@@ -8,6 +8,8 @@
 #include "cache/listing_cache.h"
 #include "pages/render.h"
 
+namespace morvane {
+
 namespace {
 
 // The archive offset as the file is read: an offset that no file can hold
@@ -17,25 +19,25 @@ bool OffsetInRange(LONG_PTR len) { return len >= 0 && static_cast<uint64_t>(len)
 // Listing and record alike: in fast mode an unchanged listing is not built
 // again (FetchUnchanged); otherwise the cache is emptied and the listing
 // fetched anew.
-Outcome FromNewListing(const wchar_t* sourcePath, LONG_PTR len, const ListingWanted& wanted) {
+Outcome FromNewListing(Request& request, LONG_PTR len, const ListingWanted& wanted) {
     Outcome outcome;
-    if (OffsetInRange(len) && FetchUnchanged(sourcePath, static_cast<uint32_t>(len), wanted, &outcome))
+    if (OffsetInRange(len) && FetchUnchanged(request, static_cast<uint32_t>(len), wanted, &outcome))
         return outcome;
     TheListingCache().Clear();
     if (!OffsetInRange(len)) return Outcome::kNotHandled;
-    return FetchListing(sourcePath, static_cast<uint32_t>(len), wanted);
+    return FetchListing(request, static_cast<uint32_t>(len), wanted);
 }
 
 }  // namespace
 
-Outcome ListArchive(const wchar_t* sourcePath, LONG_PTR len, HLOCAL* lphInf) {
+Outcome ListArchive(Request& request, LONG_PTR len, HLOCAL* lphInf) {
     *lphInf = nullptr;
     ListingWanted wanted;
     wanted.listingCopy = lphInf;
-    return FromNewListing(sourcePath, len, wanted);
+    return FromNewListing(request, len, wanted);
 }
 
-Outcome FindArchiveMember(const wchar_t* sourcePath, LONG_PTR len, const wchar_t* filename, ArchiveEntryW* lpInfo) {
+Outcome FindArchiveMember(Request& request, LONG_PTR len, const wchar_t* filename, ArchiveEntryW* lpInfo) {
     constexpr size_t kField = sizeof lpInfo->filename / sizeof lpInfo->filename[0];
     size_t length = filename ? wcsnlen(filename, kField) : kField;
     if (length >= kField) {
@@ -45,18 +47,20 @@ Outcome FindArchiveMember(const wchar_t* sourcePath, LONG_PTR len, const wchar_t
     wmemcpy(lpInfo->filename, filename, length + 1);
     ListingWanted wanted;
     wanted.entry = lpInfo;
-    return FromNewListing(sourcePath, len, wanted);
+    return FromNewListing(request, len, wanted);
 }
 
-Outcome ExtractMember(const wchar_t* sourcePath, LONG_PTR len, wchar_t* dest, bool toMemory) {
+Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemory) {
     ArchiveEntryW member{};
     // All of len, as wide as a pointer: 64 bits in a 64-bit host, 32 in a 32-bit one.
     member.position = static_cast<ArchiveSize>(len);
     ListingWanted wanted;
     wanted.entry = &member;
     wanted.oneRecordWillDo = true;  // the listing is not handed out: the member alone will do
-    Outcome fetched = FetchListing(sourcePath, 0, wanted);
+    Outcome fetched = FetchListing(request, 0, wanted);
     if (fetched != Outcome::kDone) return fetched;
-    if (toMemory) return OutcomeOf(RenderPageImage(sourcePath, member.position, reinterpret_cast<HLOCAL*>(dest)));
-    return WriteMemberFile(sourcePath, member, dest);
+    if (toMemory) return RenderPageImage(request.document(), member.position, reinterpret_cast<HLOCAL*>(dest));
+    return WriteMemberFile(request.document(), member, dest);
 }
+
+}  // namespace morvane

@@ -5,21 +5,26 @@
 #pragma once
 #include <windows.h>
 
-#include "archive/outcome.h"
+#include "archive/request.h"
 #include "interface/archive_entry.h"
+#include "documents/outcome.h"
 
-// The listing of sourcePath, its header at offset len: a copy at *lphInf
+namespace morvane {
+
+// The listing of the request's file, its header at offset len: a copy at *lphInf
 // (fixed local memory that belongs to the caller) on kDone; null there on
 // any other outcome. The cache keeps its own listing.
-Outcome ListArchive(const wchar_t* sourcePath, LONG_PTR len, HLOCAL* lphInf);
+Outcome ListArchive(Request& request, LONG_PTR len, HLOCAL* lphInf);
 
 // The record of the member named filename: copied over *lpInfo on kDone. A
 // null filename, or one of 200 characters or more (no member's name is that
 // long), names no member: kNotServed with the record untouched. Otherwise
 // the filename is copied into lpInfo->filename first.
-Outcome FindArchiveMember(const wchar_t* sourcePath, LONG_PTR len, const wchar_t* filename, ArchiveEntryW* lpInfo);
+Outcome FindArchiveMember(Request& request, LONG_PTR len, const wchar_t* filename, ArchiveEntryW* lpInfo);
 
 // The image of the member at position len, rendered anew: into fixed local
 // memory at *reinterpret_cast<HLOCAL*>(dest) (the caller's, on kDone) when
 // toMemory, else as a new file in the folder dest.
-Outcome ExtractMember(const wchar_t* sourcePath, LONG_PTR len, wchar_t* dest, bool toMemory);
+Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemory);
+
+}  // namespace morvane

@@ -1,22 +1,20 @@
 #include "archive/fetch_listing.h"
 
 #include "cache/listing_cache.h"
-#include "interface/result_codes.h"
 #include "pages/listing.h"
-#include "pdf/document_work.h"
-#include "pdf/probe.h"
-#include "settings/settings_snapshot.h"
+#include "documents/probe.h"
 #include "win/handles.h"
+
+namespace morvane {
 
 namespace {
 
 // Reads the 8 bytes at offset: kDone with header filled, kReadError when the
 // file cannot be opened, positioned or read, kNotHandled when fewer than 8
-// bytes stand there. With opened given, the file stays open there, as read.
-// Like every open of the user's file, this one shares reading, writing and
-// deletion: a program that has the file open for writing is not in its way.
-Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8],
-                   win::UniqueFile* opened = nullptr) {
+// bytes stand there. Like every open of the user's file, this one shares
+// reading, writing and deletion: a program that has the file open for writing
+// is not in its way.
+Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&header)[8]) {
     win::UniqueFile file(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) return Outcome::kReadError;
@@ -25,22 +23,18 @@ Outcome ReadHeader(const wchar_t* sourcePath, uint32_t offset, unsigned char (&h
     if (reached == INVALID_SET_FILE_POINTER || reached != offset) return Outcome::kReadError;
     DWORD read = 0;
     if (!ReadFile(file.get(), header, sizeof header, &read, nullptr)) return Outcome::kReadError;
-    if (opened) *opened = static_cast<win::UniqueFile&&>(file);
     return read < sizeof header ? Outcome::kNotHandled : Outcome::kDone;
 }
 
 // A new listing of a file that is not cached: header at offset, probe, page
-// listing. kDone with *listing the caller's; else nothing built.
-Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW** listing) {
+// listing, all on the request's one document. kDone with *listing the
+// caller's; else nothing built.
+Outcome BuildChecked(Request& request, uint32_t offset, ListingBlock* listing) {
     unsigned char header[8];
-    Outcome read = ReadHeader(sourcePath, offset, header);
+    Outcome read = ReadHeader(request.sourcePath(), offset, header);
     if (read != Outcome::kDone) return read;
-    if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
-    HLOCAL built = nullptr;
-    int rc = BuildListing(sourcePath, &built);
-    if (rc != kResultSuccess) return OutcomeOf(rc);
-    *listing = static_cast<ArchiveEntryW*>(built);
-    return Outcome::kDone;
+    if (ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken) return Outcome::kNotHandled;
+    return BuildListing(request.document(), listing);
 }
 
 // Fast mode, a member by its position that is not cached: the header check
@@ -51,34 +45,34 @@ Outcome BuildChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW**
 // they would have found: a position past the last page a cached listing
 // without it. A listing request builds or finds the whole listing as it would
 // have without this one.
-Outcome RecordChecked(const wchar_t* sourcePath, uint32_t offset, ArchiveEntryW* entry) {
+Outcome RecordChecked(Request& request, uint32_t offset, ArchiveEntryW* entry) {
     unsigned char header[8];
     Outcome read = Outcome::kDone;
-    switch (ReadKeptHeader(sourcePath, offset, header)) {
+    switch (request.document().ReadKeptHeader(offset, header)) {
     case KeptHeader::kRead:
         break;
     case KeptHeader::kShort:
         read = Outcome::kNotHandled;
         break;
     case KeptHeader::kNotKept:
-        read = ReadHeader(sourcePath, offset, header);
+        read = ReadHeader(request.sourcePath(), offset, header);
         break;
     }
     if (read != Outcome::kDone) return read;
-    if (!ProbeDocument(sourcePath, header)) return Outcome::kNotHandled;
+    if (ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken) return Outcome::kNotHandled;
     int pageCount = -1;
-    const int rc = BuildMemberRecord(sourcePath, entry, &pageCount);
-    if (pageCount >= 0) TheListingCache().InsertUnbuilt(sourcePath, pageCount);
-    return OutcomeOf(rc);
+    const Outcome built = BuildMemberRecord(request.document(), entry, &pageCount);
+    if (pageCount >= 0) TheListingCache().InsertUnbuilt(request.sourcePath(), pageCount);
+    return built;
 }
 
 // A member at a position that a listing cached without its records has: its
 // record built now, as the cached listing would give it. A page that is not
 // there any more (the file changed since) cannot be delivered, as from the
 // cached listing its image could not.
-Outcome UnbuiltRecord(const wchar_t* sourcePath, ArchiveEntryW* entry) {
-    const int rc = BuildMemberRecord(sourcePath, entry);
-    return rc == kResultNotServed ? Outcome::kNotHandled : OutcomeOf(rc);
+Outcome UnbuiltRecord(Request& request, ArchiveEntryW* entry) {
+    const Outcome built = BuildMemberRecord(request.document(), entry);
+    return built == Outcome::kNotServed ? Outcome::kNotHandled : built;
 }
 
 // Delivers from a listing made for this request, before it goes into the
@@ -93,51 +87,64 @@ Outcome DeliverNew(const ArchiveEntryW* listing, const ListingWanted& wanted) {
 
 Outcome FromCache(CacheLookup lookup) {
     switch (lookup) {
-    case kCacheHit:
+    case CacheLookup::kHit:
         return Outcome::kDone;
-    case kCacheCopyFailed:
+    case CacheLookup::kCopyFailed:
         return Outcome::kOutOfMemory;
-    default:  // kCachedWithoutMember
-        return Outcome::kNotHandled;
+    case CacheLookup::kWithoutMember:
+    case CacheLookup::kUnbuilt:
+    case CacheLookup::kNotCached:
+        break;
     }
+    return Outcome::kNotHandled;
+}
+
+// The listing passes to the cache once delivered.
+Outcome DeliverAndCache(const wchar_t* sourcePath, ListingBlock listing, const ListingWanted& wanted) {
+    Outcome delivered = DeliverNew(listing.records(), wanted);
+    TheListingCache().Insert(sourcePath, static_cast<ListingBlock&&>(listing));
+    return delivered;
 }
 
 }  // namespace
 
 // A path the narrow entry points could not widen arrives as null: no file has that name.
-Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted) {
+Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wanted) {
+    const wchar_t* sourcePath = request.sourcePath();
     if (!sourcePath) return Outcome::kReadError;
     CacheLookup cached = wanted.listingCopy ? TheListingCache().FindListing(sourcePath, wanted.listingCopy)
                                             : TheListingCache().FindEntry(sourcePath, wanted.entry);
-    if (cached == kCachedUnbuilt) return UnbuiltRecord(sourcePath, wanted.entry);
-    if (cached != kNotCached) return FromCache(cached);
+    if (cached == CacheLookup::kUnbuilt) return UnbuiltRecord(request, wanted.entry);
+    if (cached != CacheLookup::kNotCached) return FromCache(cached);
     if (wanted.oneRecordWillDo && !wanted.listingCopy && wanted.entry->filename[0] == L'\0' &&
-        CurrentUserSettings().fast)
-        return RecordChecked(sourcePath, offset, wanted.entry);
+        request.settings().fast())
+        return RecordChecked(request, offset, wanted.entry);
 
-    ArchiveEntryW* listing = nullptr;
-    Outcome built = BuildChecked(sourcePath, offset, &listing);
+    ListingBlock listing;
+    Outcome built = BuildChecked(request, offset, &listing);
     if (built != Outcome::kDone) return built;
-    Outcome delivered = DeliverNew(listing, wanted);
-    TheListingCache().Insert(sourcePath, listing);
-    return delivered;
+    return DeliverAndCache(sourcePath, static_cast<ListingBlock&&>(listing), wanted);
 }
 
-bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
-    if (!sourcePath) return false;
-    UserSettings settings = CurrentUserSettings();
-    if (!settings.fast) return false;
+bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& wanted, Outcome* outcome) {
+    const wchar_t* sourcePath = request.sourcePath();
+    if (!sourcePath || !request.settings().fast()) return false;
     // The cache is emptied as for every new listing; the listing it held for
     // this path, most likely the same bytes as the memo, is a block the memo's
     // copy may be written into, which spares allocating and touching as much
     // memory again (a listing of 1,000 pages is 848 KB).
-    HLOCAL spare = TheListingCache().ClearHandingOut(sourcePath);
+    ListingBlock spare = TheListingCache().ClearHandingOut(sourcePath);
     // What a new listing would look at first, the header at offset, is read
     // from the kept document's copy: the user's file is not opened. A header
     // that is not there or not a PDF's is left to the new listing.
-    auto* listing = static_cast<ArchiveEntryW*>(KeptListing(sourcePath, offset, settings.scale(), spare));
+    DocumentWork& document = request.document();
+    unsigned char header[8];
+    if (document.ReadKeptHeader(offset, header) != KeptHeader::kRead || !HasPdfHeader(header)) return false;
+    document.SweepWhenDue();
+    ListingBlock listing = document.ListingBuiltBefore(static_cast<ListingBlock&&>(spare));
     if (!listing) return false;
-    *outcome = DeliverNew(listing, wanted);
-    TheListingCache().Insert(sourcePath, listing);
+    *outcome = DeliverAndCache(sourcePath, static_cast<ListingBlock&&>(listing), wanted);
     return true;
 }
+
+}  // namespace morvane

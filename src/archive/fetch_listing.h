@@ -4,8 +4,11 @@
 #include <windows.h>
 #include <cstdint>
 
-#include "archive/outcome.h"
+#include "archive/request.h"
 #include "interface/archive_entry.h"
+#include "documents/outcome.h"
+
+namespace morvane {
 
 // What a request wants of a listing: a copy of all of it, or one member.
 struct ListingWanted {
@@ -24,18 +27,21 @@ struct ListingWanted {
     bool oneRecordWillDo = false;
 };
 
-// The listing of sourcePath delivered as wanted: from the cache (a member it
-// does not have: kNotHandled), or from a listing built now (kNotServed for a
-// member it does not have), which then goes into the cache. The 8 header
-// bytes are read at offset. kNotHandled, kOutOfMemory or kReadError when no
-// listing could be had.
-Outcome FetchListing(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted);
+// The listing of the request's file delivered as wanted: from the cache (a
+// member it does not have: kNotHandled), or from a listing built now
+// (kNotServed for a member it does not have), which then goes into the
+// cache. The 8 header bytes are read at offset. kNotHandled, kOutOfMemory or
+// kReadError when no listing could be had.
+Outcome FetchListing(Request& request, uint32_t offset, const ListingWanted& wanted);
 
-// Fast mode, for the listing and record requests, which would empty the cache
-// and build anew: when the header at offset begins a PDF and a document of
-// the source in its present state is kept with a listing built from exactly
-// sourcePath at the scale now in force (its memo), a new listing would be the
-// same bytes. Then the cache is emptied, the memo delivered as wanted, as
-// from a new listing, and cached: true with *outcome set. False, with
-// nothing changed, in every other case and in the ordinary mode.
-bool FetchUnchanged(const wchar_t* sourcePath, uint32_t offset, const ListingWanted& wanted, Outcome* outcome);
+// Fast mode, for the listing and record requests, which empty the cache and
+// build anew: when the header at offset begins a PDF and a document of the
+// source in its present state is kept with a listing built from exactly the
+// request's path at the scale now in force (its memo), a new listing would be
+// the same bytes. Then that memo is delivered as wanted, as from a new
+// listing, and cached: true with *outcome set. False in every other case and
+// in the ordinary mode; the cache may have been emptied then (as the new
+// listing that follows empties it).
+bool FetchUnchanged(Request& request, uint32_t offset, const ListingWanted& wanted, Outcome* outcome);
+
+}  // namespace morvane

@@ -2,6 +2,10 @@
 
 #include <cwchar>
 
+#include "interface/names.h"
+
+namespace morvane {
+
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -67,7 +71,7 @@ bool MadeFolders::MakeFolderOf(const wchar_t* filePath, const wchar_t* named) {
         wmemcpy(folder, path_, end);
         folder[end] = L'\0';
         if (!FullFolder(folder, fullFolder) || !FullFolder(named, fullNamed) ||
-            CompareStringOrdinal(fullFolder, -1, fullNamed, -1, TRUE) != CSTR_EQUAL)
+            !SameName(fullFolder, fullNamed))
             return false;
     }
 
@@ -90,3 +94,5 @@ bool MadeFolders::MakeFolderOf(const wchar_t* filePath, const wchar_t* named) {
     }
     return true;
 }
+
+}  // namespace morvane

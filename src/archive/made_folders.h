@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 class MadeFolders {
 public:
     MadeFolders() = default;
@@ -34,3 +36,5 @@ private:
     int ends_[kMaxLevels] = {};  // the levels made, top first
     int count_ = 0;
 };
+
+}  // namespace morvane

@@ -4,8 +4,9 @@
 
 #include "archive/made_folders.h"
 #include "pages/render.h"
-#include "interface/result_codes.h"
 #include "win/handles.h"
+
+namespace morvane {
 
 namespace {
 
@@ -15,10 +16,10 @@ HANDLE CreateNewFile(const wchar_t* path) {
 
 }  // namespace
 
-Outcome WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, const wchar_t* destFolder) {
+Outcome WriteMemberFile(DocumentWork& document, const ArchiveEntryW& member, const wchar_t* destFolder) {
     HLOCAL rendered = nullptr;
-    int rc = RenderPageImage(sourcePath, member.position, &rendered);
-    if (rc != kResultSuccess) return OutcomeOf(rc);
+    Outcome rc = RenderPageImage(document, member.position, &rendered);
+    if (rc != Outcome::kDone) return rc;
     win::UniqueLocal image(rendered);  // freed on every path below
 
     if (!destFolder) return Outcome::kWriteError;
@@ -54,3 +55,5 @@ Outcome WriteMemberFile(const wchar_t* sourcePath, const ArchiveEntryW& member, 
     made.Keep();
     return Outcome::kDone;
 }
+
+}  // namespace morvane

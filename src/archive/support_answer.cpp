@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "pdf/probe.h"
+#include "documents/probe.h"
 
-int SupportAnswer(const wchar_t* path, void* dw) {
+namespace morvane {
+
+int SupportAnswer(Request& request, void* dw) {
     const unsigned char* header;
     unsigned char read[8];
     if ((reinterpret_cast<uintptr_t>(dw) & 0xFFFF0000u) == 0) {
@@ -16,5 +18,7 @@ int SupportAnswer(const wchar_t* path, void* dw) {
     } else {
         header = static_cast<const unsigned char*>(dw);
     }
-    return ProbeDocument(path, header) ? 1 : 0;
+    return ProbeDocument(request.document(), header) == ProbeAnswer::kNotTaken ? 0 : 1;
 }
+
+}  // namespace morvane

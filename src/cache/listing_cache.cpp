@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "interface/names.h"
+
+namespace morvane {
+
 namespace {
 // Constructed by the module's start-up code before DllMain runs, destroyed after
 // the DLL_PROCESS_DETACH call has emptied it.
@@ -10,36 +14,26 @@ ListingCache g_listingCache;
 
 ListingCache& TheListingCache() { return g_listingCache; }
 
-ListingCache::~ListingCache() {
-    for (CacheSlot& slot : slots) {
-        if (slot.listing) LocalFree(slot.listing);
-        slot.listing = nullptr;
-        slot.unbuiltMembers = -1;
-    }
-}
+ListingCache::~ListingCache() = default;
 
 namespace {
 
 // Frees what slot holds: it is empty afterwards.
 void MakeEmpty(CacheSlot& slot) {
-    if (slot.listing) LocalFree(slot.listing);
-    slot.listing = nullptr;
+    slot.listing.Reset();
     slot.unbuiltMembers = -1;
 }
 
 }  // namespace
 
-void ListingCache::Insert(const wchar_t* sourcePath, ArchiveEntryW* listing) {
-    // A path that does not fit a slot is not cached: cut short, it could be
-    // found again under another file's name.
-    if (lstrlenW(sourcePath) >= MAX_PATH) {
-        LocalFree(listing);
-        return;
-    }
+void ListingCache::Insert(const wchar_t* sourcePath, ListingBlock listing) {
+    // A path that does not fit a slot is not cached (the listing is freed):
+    // cut short, it could be found again under another file's name.
+    if (lstrlenW(sourcePath) >= MAX_PATH) return;
     auto guard = lock.lock();
     CacheSlot& slot = slots[nextSlot];
     MakeEmpty(slot);
-    slot.listing = listing;
+    slot.listing = static_cast<ListingBlock&&>(listing);
     lstrcpyW(slot.sourcePath, sourcePath);
     nextSlot = (nextSlot + 1) % kSlots;
 }
@@ -68,32 +62,29 @@ const CacheSlot* ListingCache::Lookup(const wchar_t* sourcePath) const {
 CacheLookup ListingCache::FindListing(const wchar_t* sourcePath, HLOCAL* listingCopy) {
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
-    if (!slot || !slot->listing) return kNotCached;
-    *listingCopy = CopyListing(slot->listing);
-    return *listingCopy ? kCacheHit : kCacheCopyFailed;
+    if (!slot || !slot->listing) return CacheLookup::kNotCached;
+    *listingCopy = CopyListing(slot->listing.records());
+    return *listingCopy ? CacheLookup::kHit : CacheLookup::kCopyFailed;
 }
 
 CacheLookup ListingCache::FindEntry(const wchar_t* sourcePath, ArchiveEntryW* entry) {
     auto guard = lock.lock();
     const CacheSlot* slot = Lookup(sourcePath);
-    if (!slot) return kNotCached;
+    if (!slot) return CacheLookup::kNotCached;
     if (!slot->listing) {
-        if (entry->filename[0] != L'\0') return kNotCached;
+        if (entry->filename[0] != L'\0') return CacheLookup::kNotCached;
         return static_cast<uint64_t>(entry->position) < static_cast<uint64_t>(slot->unbuiltMembers)
-                   ? kCachedUnbuilt
-                   : kCachedWithoutMember;
+                   ? CacheLookup::kUnbuilt
+                   : CacheLookup::kWithoutMember;
     }
-    return FindMember(slot->listing, entry) ? kCacheHit : kCachedWithoutMember;
+    return FindMember(slot->listing.records(), entry) ? CacheLookup::kHit : CacheLookup::kWithoutMember;
 }
 
-ArchiveEntryW* ListingCache::ClearHandingOut(const wchar_t* sourcePath) {
+ListingBlock ListingCache::ClearHandingOut(const wchar_t* sourcePath) {
     auto guard = lock.lock();
-    const CacheSlot* found = Lookup(sourcePath);
-    ArchiveEntryW* handed = found ? found->listing : nullptr;
-    for (CacheSlot& slot : slots) {
-        if (slot.listing == handed) slot.listing = nullptr;
-        MakeEmpty(slot);
-    }
+    CacheSlot* found = const_cast<CacheSlot*>(Lookup(sourcePath));
+    ListingBlock handed = found ? static_cast<ListingBlock&&>(found->listing) : ListingBlock();
+    for (CacheSlot& slot : slots) MakeEmpty(slot);
     nextSlot = 0;
     return handed;
 }
@@ -103,3 +94,5 @@ void ListingCache::Clear() {
     for (CacheSlot& slot : slots) MakeEmpty(slot);
     nextSlot = 0;
 }
+
+}  // namespace morvane

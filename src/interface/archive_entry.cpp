@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "interface/names.h"
+
+namespace morvane {
+
 size_t CountMembers(const ArchiveEntryW* listing) {
     size_t n = 0;
     while (!IsTerminator(listing[n])) ++n;
     return n;
-}
-
-bool SameName(const wchar_t* a, const wchar_t* b) {
-    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
 }
 
 bool MatchesKey(const ArchiveEntryW& record, const ArchiveEntryW& key) {
@@ -33,3 +33,5 @@ HLOCAL CopyListing(const ArchiveEntryW* listing) {
     if (copy) memcpy(copy, listing, size);
     return copy;
 }
+
+}  // namespace morvane

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace morvane {
+
 // The record layout follows the host's pointer width. In a 64-bit process the
 // three sizes and the time stamp are 64-bit and the record ends in 4 bytes of
 // padding (848 and 448 bytes); in a 32-bit process they are 32-bit (ULONG_PTR,
@@ -103,12 +105,7 @@ inline bool IsTerminator(const ArchiveEntryW& e) { return e.method[0] == '\0'; }
 // Number of member records before the terminator.
 size_t CountMembers(const ArchiveEntryW* listing);
 
-// Names (paths and member names) compare as the file system compares them:
-// code unit by code unit with letter case folded (CompareStringOrdinal), never
-// linguistically, so "stra\u00dfe" and "strasse" are two names.
-bool SameName(const wchar_t* a, const wchar_t* b);
-
-// Matching: by filename (SameName) when the key's filename is not empty,
+// Matching: by filename (SameName, names.h) when the key's filename is not empty,
 // otherwise by exact position.
 bool MatchesKey(const ArchiveEntryW& record, const ArchiveEntryW& key);
 
@@ -119,3 +116,5 @@ bool FindMember(const ArchiveEntryW* listing, ArchiveEntryW* key);
 // A byte copy of a whole listing (the size of its block) in new fixed local
 // memory that belongs to the caller; null when there is no memory for it.
 HLOCAL CopyListing(const ArchiveEntryW* listing);
+
+}  // namespace morvane

@@ -4,4 +4,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 extern HINSTANCE g_moduleHandle;
+
+}  // namespace morvane

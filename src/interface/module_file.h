@@ -2,6 +2,8 @@
 // loads morvane.sph, a 32-bit one morvane.spi. Built from the same sources.
 #pragma once
 
+namespace morvane {
+
 #ifdef _WIN64
 #define MORVANE_MODULE_FILE_NAME "morvane.sph"
 #else
@@ -9,3 +11,5 @@
 #endif
 
 constexpr wchar_t kModuleFileName[] = L"" MORVANE_MODULE_FILE_NAME;
+
+}  // namespace morvane

@@ -4,6 +4,8 @@
 
 #include "interface/narrow_text.h"
 
+namespace morvane {
+
 void NarrowEntry(const ArchiveEntryW& wide, ArchiveEntryA* narrow) {
     lstrcpynA(narrow->method, wide.method, sizeof narrow->method);
     narrow->position = wide.position;
@@ -27,3 +29,5 @@ HLOCAL NarrowListing(const ArchiveEntryW* listing) {
     for (size_t i = 0; i < members; ++i) NarrowEntry(listing[i], &narrow[i]);
     return block;
 }
+
+}  // namespace morvane

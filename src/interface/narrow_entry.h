@@ -4,6 +4,8 @@
 
 #include "interface/archive_entry.h"
 
+namespace morvane {
+
 // Fills narrow, whose bytes are all zero, from wide: the first 40 bytes as they
 // are, path and filename in the calling thread's ANSI code page (cut at a
 // character boundary when longer than 199 bytes, always terminated).
@@ -13,3 +15,5 @@ void NarrowEntry(const ArchiveEntryW& wide, ArchiveEntryA* narrow);
 // from the wide one, closed by an all-zero record; the caller frees it with
 // LocalFree. Null when there is no memory for it.
 HLOCAL NarrowListing(const ArchiveEntryW* listing);
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "interface/narrow_text.h"
 
+namespace morvane {
+
 bool WidenArgument(const char* s, wchar_t (&wide)[kWideArgumentCapacity]) {
     if (!s) return false;
     int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, s, -1, nullptr, 0);
@@ -25,3 +27,5 @@ void NarrowInto(const wchar_t* s, char* field, int capacity) {
     }
     field[0] = '\0';
 }
+
+}  // namespace morvane

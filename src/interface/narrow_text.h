@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 constexpr int kWideArgumentCapacity = MAX_PATH;  // 260, terminator included
 
 // Widens s, terminator included, into wide. Returns false, with wide left
@@ -15,3 +17,5 @@ bool WidenArgument(const char* s, wchar_t (&wide)[kWideArgumentCapacity]);
 // bytes, then a terminator. A double-byte character or a surrogate pair is
 // never split. Characters the code page lacks get its substitute character.
 void NarrowInto(const wchar_t* s, char* field, int capacity);
+
+}  // namespace morvane

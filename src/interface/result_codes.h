@@ -1,6 +1,8 @@
 // Result codes of the archive and extraction entry points, returned as int.
 #pragma once
 
+namespace morvane {
+
 enum ResultCode : int {
     kResultSuccess = 0,
     kResultNotServed = -1,    // input kind is not a file on disk; member absent from a fresh listing
@@ -9,3 +11,5 @@ enum ResultCode : int {
     kResultReadError = 6,
     kResultWriteError = 9,
 };
+
+}  // namespace morvane

@@ -3,14 +3,15 @@
 #include <cstring>
 
 #include "pages/member_name.h"
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 #include "pages/timestamp.h"
-#include "pdf/document_work.h"
-#include "pdf/pdfium.h"
+#include "documents/document_work.h"
+#include "engine/pdfium.h"
 #include "interface/archive_entry.h"
-#include "interface/result_codes.h"
 #include "settings/settings.h"
 #include "win/handles.h"
+
+namespace morvane {
 
 namespace {
 
@@ -50,7 +51,21 @@ void MeasurePointsUnloaded(FPDF_DOCUMENT document, int index, double* width, dou
     *height = known ? size.height : 0.0;
 }
 
-constexpr DocumentWorkKind kListing = {true, kResultReadError};
+// The start of the work as a listing tells it: no copy is a read error.
+Outcome StartListing(DocumentWork& work) {
+    switch (work.Start(PromptUse::kAllowed)) {
+    case Started::kOpen:
+        return Outcome::kDone;
+    case Started::kNoCopy:
+        return Outcome::kReadError;
+    case Started::kNoMemory:
+        return Outcome::kOutOfMemory;
+    case Started::kNotOpened:
+    case Started::kNoPages:
+        break;
+    }
+    return Outcome::kNotHandled;
+}
 
 // The record of page i as every listing has it.
 void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength, int i, const PageScale& scale,
@@ -70,59 +85,55 @@ void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength
 
 }  // namespace
 
-int BuildListing(const wchar_t* sourcePath, HLOCAL* listing) {
-    *listing = nullptr;
-
-    // Declared in the order of acquisition, so every path closes down the other
-    // way round: listing block, then the document work.
-    DocumentWork work;
-    int rc = work.Begin(sourcePath, kListing);
-    if (rc != kResultSuccess) return rc;
+Outcome BuildListing(DocumentWork& work, ListingBlock* listing) {
+    listing->Reset();
+    Outcome started = StartListing(work);
+    if (started != Outcome::kDone) return started;
     int count = work.pageCount();
     PageScale scale = work.Scale();
     // Fast mode: the same file in the same state, the same path and scale give
     // the same bytes as last time.
-    if (HLOCAL again = work.ListingBuiltBefore(sourcePath, scale)) {
-        work.HandOut(LocalSize(again));
-        *listing = again;
-        return kResultSuccess;
+    if (ListingBlock again = work.ListingBuiltBefore()) {
+        work.HandOut(again.bytes());
+        *listing = static_cast<ListingBlock&&>(again);
+        return Outcome::kDone;
     }
 
-    win::UniqueLocal block(
-        LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, (static_cast<SIZE_T>(count) + 1) * sizeof(ArchiveEntryW)));
-    if (!block) return kResultOutOfMemory;
+    ListingBlock block = ListingBlock::ForRecords(static_cast<SIZE_T>(count));
+    if (!block) return Outcome::kOutOfMemory;
 
     int64_t timestamp = 0;
-    if (!ReadListingTime(work, &timestamp)) return kResultReadError;
+    if (!ReadListingTime(work, &timestamp)) return Outcome::kReadError;
 
     size_t stemLength = 0;
-    const wchar_t* stem = MemberStem(sourcePath, &stemLength);
-    auto* records = block.as<ArchiveEntryW>();
+    const wchar_t* stem = MemberStem(work.sourcePath(), &stemLength);
+    ArchiveEntryW* records = block.records();
     for (int i = 0; i < count; ++i) FillRecord(work, stem, stemLength, i, scale, timestamp, &records[i]);
 
-    work.RememberListing(sourcePath, scale, block.get());
-    work.HandOut(LocalSize(block.get()));
-    *listing = block.release();
-    return kResultSuccess;
+    work.RememberListing(block);
+    work.HandOut(block.bytes());
+    *listing = static_cast<ListingBlock&&>(block);
+    return Outcome::kDone;
 }
 
-int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry, int* pageCount) {
+Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry, int* pageCount) {
     if (pageCount) *pageCount = -1;
-    DocumentWork work;
-    int rc = work.Begin(sourcePath, kListing);
-    if (rc != kResultSuccess) return rc;
+    Outcome started = StartListing(work);
+    if (started != Outcome::kDone) return started;
     if (pageCount) *pageCount = work.pageCount();
     const uint64_t position = static_cast<uint64_t>(entry->position);
-    if (position >= static_cast<uint64_t>(work.pageCount())) return kResultNotServed;  // as from a new listing
+    if (position >= static_cast<uint64_t>(work.pageCount())) return Outcome::kNotServed;  // as from a new listing
     int64_t timestamp = 0;
     if (!ReadListingTime(work, &timestamp)) {
         if (pageCount) *pageCount = -1;
-        return kResultReadError;
+        return Outcome::kReadError;
     }
     size_t stemLength = 0;
-    const wchar_t* stem = MemberStem(sourcePath, &stemLength);
+    const wchar_t* stem = MemberStem(work.sourcePath(), &stemLength);
     ArchiveEntryW record{};
     FillRecord(work, stem, stemLength, static_cast<int>(position), work.Scale(), timestamp, &record);
     *entry = record;
-    return kResultSuccess;
+    return Outcome::kDone;
 }
+
+}  // namespace morvane

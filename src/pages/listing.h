@@ -4,16 +4,25 @@
 #include <windows.h>
 
 #include "interface/archive_entry.h"
+#include "interface/listing_block.h"
+#include "documents/document_work.h"
+#include "documents/outcome.h"
 
+namespace morvane {
 
-// On 0 *listing holds a new Listing (fixed local memory, zero-filled; the caller
-// frees it with LocalFree). On 2, 4 or 6 *listing is null and nothing is left allocated.
-// In fast mode the listing is also kept with the kept document as its memo.
-int BuildListing(const wchar_t* sourcePath, HLOCAL* listing);
+// The listing of the request's document (its work started here, the prompt
+// allowed). On kDone *listing holds a new listing. On kNotHandled,
+// kOutOfMemory or kReadError (no working copy, or its time not read) *listing
+// is empty and nothing is left allocated. In fast mode the listing is also kept
+// with the kept document as its memo.
+Outcome BuildListing(DocumentWork& work, ListingBlock* listing);
 
 // The one record of the page at entry->position, the same bytes as the
-// listing's, copied over *entry: 0. -1 when the document has no such page (as
-// a new listing would not have it), or what BuildListing gives on failure;
-// *entry untouched then. Only that page is measured. pageCount, when given,
-// receives the document's page count on 0 and -1, and -1 otherwise.
-int BuildMemberRecord(const wchar_t* sourcePath, ArchiveEntryW* entry, int* pageCount = nullptr);
+// listing's, copied over *entry: kDone. kNotServed when the document has no
+// such page (as a new listing would not have it), or what BuildListing gives
+// on failure; *entry untouched then. Only that page is measured. pageCount,
+// when given, receives the document's page count on kDone and kNotServed,
+// and -1 otherwise.
+Outcome BuildMemberRecord(DocumentWork& work, ArchiveEntryW* entry, int* pageCount = nullptr);
+
+}  // namespace morvane

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace morvane {
+
 namespace {
 
 constexpr size_t kNameMaxLength = kMemberNameCapacity - 1;
@@ -63,3 +65,5 @@ void FormatMemberName(const wchar_t* stem, size_t stemLength, int pageIndex,
         wsprintfW(name, L"%s%03d.bmp", part, pageIndex);
     }
 }
+
+}  // namespace morvane

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+namespace morvane {
+
 constexpr int kMemberNameCapacity = 200;  // the record's filename field, terminator included
 
 // The stem of sourcePath: its last component without the extension, as
@@ -14,3 +16,5 @@ const wchar_t* MemberStem(const wchar_t* sourcePath, size_t* length);
 // the field is shortened (see member_name.cpp); every name fits and ends ".bmp".
 void FormatMemberName(const wchar_t* stem, size_t stemLength, int pageIndex,
                       wchar_t (&name)[kMemberNameCapacity]);
+
+}  // namespace morvane

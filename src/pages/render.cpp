@@ -3,20 +3,20 @@
 #include <climits>
 #include <cstring>
 
-#include "pages/bmp_header.h"
-#include "pages/page_geometry.h"
-#include "pdf/document_work.h"
-#include "pdf/form_fill.h"
-#include "pdf/pdfium.h"
-#include "interface/result_codes.h"
+#include "image/bmp_header.h"
+#include "image/page_geometry.h"
+#include "documents/document_work.h"
+#include "engine/form_fill.h"
+#include "engine/pdfium.h"
 #include "settings/settings.h"
 #include "win/handles.h"
+
+namespace morvane {
 
 namespace {
 constexpr FPDF_DWORD kWhite = 0x00FFFFFF;
 constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
-constexpr DocumentWorkKind kRendering = {true, kResultNotHandled};
 
 // The page to draw: with annotations (annots=1), and then with the
 // document's form-fill environment, which may be null.
@@ -34,32 +34,12 @@ void Draw(FPDF_BITMAP bitmap, const PageToDraw& page, const PageGeometry& geomet
         FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, geometry.width, geometry.height, kNoRotation, kNoRenderFlags);
 }
 
-// The engine's own bitmap, then its pixels copied into the image.
-int RenderCopied(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
-    ScopedBitmap bitmap(FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, nullptr, 0));
-    if (!bitmap) return kResultOutOfMemory;  // the size is one the engine takes: no memory for its pixels
-    Draw(bitmap.get(), page, geometry);
-    // BGR rows of the engine are 4-byte aligned like BMP rows, top row first:
-    // its first stride * H bytes are the image's pixel block.
-    const void* pixels = FPDFBitmap_GetBuffer(bitmap.get());
-    if (!pixels) return kResultNotHandled;
-
-    win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
-    if (!block) return kResultOutOfMemory;
-    auto* bytes = block.as<unsigned char>();
-    BmpHeaders headers = MakeBmpHeaders(geometry);
-    memcpy(bytes, &headers, sizeof headers);
-    memcpy(bytes + kBmpHeadersSize, pixels, static_cast<size_t>(geometry.imageLength - kBmpHeadersSize));
-    *image = block.release();
-    return kResultSuccess;
-}
-
-// Fast mode: the engine draws straight into the image's pixel rows, so the
-// pixels exist once. The fill bytes at the end of each row are zero, as the
+// The engine draws straight into the image's pixel rows, so the pixels exist
+// once (both modes). The fill bytes at the end of each row are zero, as the
 // engine's own bitmaps have them.
-int RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
+Outcome RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
     win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
-    if (!block) return kResultOutOfMemory;
+    if (!block) return Outcome::kOutOfMemory;
     auto* bytes = block.as<unsigned char>();
     BmpHeaders headers = MakeBmpHeaders(geometry);
     memcpy(bytes, &headers, sizeof headers);
@@ -71,41 +51,50 @@ int RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* 
     {
         ScopedBitmap bitmap(
             FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, rows, geometry.stride));
-        if (!bitmap) return kResultOutOfMemory;
+        if (!bitmap) return Outcome::kOutOfMemory;
         Draw(bitmap.get(), page, geometry);
     }
     *image = block.release();
-    return kResultSuccess;
+    return Outcome::kDone;
 }
 
 }  // namespace
 
-int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image) {
+Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
     // Declared in the order of acquisition, so every path closes down the other
-    // way round: the page's form-fill hold, page, then the document work with
-    // its form-fill environment (image block and bitmap are scoped inside the
-    // renderers).
-    DocumentWork work;
-    int rc = work.Begin(sourcePath, kRendering);
-    if (rc != kResultSuccess) return rc;
+    // way round: the page's form-fill hold, page, then (the caller's) document
+    // work with its form-fill environment (image block and bitmap are scoped
+    // inside the renderers).
+    switch (work.Start(PromptUse::kAllowed)) {
+    case Started::kOpen:
+        break;
+    case Started::kNoMemory:
+        return Outcome::kOutOfMemory;
+    case Started::kNoCopy:
+    case Started::kNotOpened:
+    case Started::kNoPages:
+        return Outcome::kNotHandled;
+    }
     int count = work.pageCount();
 
     PageScale scale = work.Scale();
     // An index the engine's int cannot hold names no page either.
-    if (pageIndex >= static_cast<uint64_t>(count)) return kResultNotHandled;
+    if (pageIndex >= static_cast<uint64_t>(count)) return Outcome::kNotHandled;
     // annots=1: the document's form-fill environment first, then the page.
     const bool annotations = work.Annotations();
     FPDF_FORMHANDLE form = annotations ? work.FormFill() : nullptr;
     ScopedPage page(FPDF_LoadPage(work.document(), static_cast<int>(pageIndex)));
-    if (!page) return kResultNotHandled;
+    if (!page) return Outcome::kNotHandled;
     double width = FPDF_GetPageWidth(page.get());
     double height = FPDF_GetPageHeight(page.get());
     PageGeometry geometry = MeasurePage(width, height, scale);
-    if (!geometry.renderable) return kResultNotHandled;
+    if (!geometry.renderable) return Outcome::kNotHandled;
 
     PageToDraw toDraw = {page.get(), annotations, form};
     FormPage formPage(toDraw.page, toDraw.form);
-    rc = (work.fast() ? RenderInPlace : RenderCopied)(toDraw, geometry, image);
-    if (rc == kResultSuccess) work.HandOut(LocalSize(*image));
-    return rc;
+    Outcome rendered = RenderInPlace(toDraw, geometry, image);
+    if (rendered == Outcome::kDone) work.HandOut(LocalSize(*image));
+    return rendered;
 }
+
+}  // namespace morvane

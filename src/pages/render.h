@@ -3,7 +3,16 @@
 #include <windows.h>
 #include <cstdint>
 
-// On 0 *image holds the image in fixed local memory (its length is the block
-// size and its bfSize); the caller frees it with LocalFree. On 2 or 4 *image is
-// left as it was and nothing is left allocated.
-int RenderPageImage(const wchar_t* sourcePath, uint64_t pageIndex, HLOCAL* image);
+#include "documents/document_work.h"
+#include "documents/outcome.h"
+
+namespace morvane {
+
+// The page at pageIndex of the request's document (its work started here, the
+// prompt allowed). On kDone *image holds the image in fixed local memory (its
+// length is the block size and its bfSize); the caller frees it with
+// LocalFree. On kNotHandled or kOutOfMemory *image is left as it was and
+// nothing is left allocated.
+Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image);
+
+}  // namespace morvane

@@ -1,5 +1,7 @@
 #include "pages/timestamp.h"
 
+namespace morvane {
+
 namespace {
 constexpr uint64_t kEpochOffset = 116444736000000000ull;  // 1601-01-01 to 1970-01-01
 constexpr int64_t kIntervalsPerSecond = 10000000;
@@ -12,3 +14,5 @@ int64_t RecordTimestamp(uint64_t fileTime) {
     int64_t seconds = since1970 / kIntervalsPerSecond;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
 }
+
+}  // namespace morvane

@@ -5,6 +5,9 @@
 #include "interface/request_flags.h"
 #include "interface/result_codes.h"
 #include "plugin/exports.h"
+#include "plugin/interface_code.h"
+
+using namespace morvane;
 
 // On 0, *lphInf holds a copy of the listing in fixed local memory that now
 // belongs to the host, which frees it with LocalFree; on any other result it
@@ -16,7 +19,8 @@ extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int fl
     if (!lphInf) return kResultNotServed;
     *lphInf = nullptr;
     if (!InputIsFile(flag)) return kResultNotServed;
-    return InterfaceCode(ListArchive(buf, len, lphInf));
+    Request request(buf);
+    return InterfaceCode(ListArchive(request, len, lphInf));
 }
 
 // lpInfo is the host's record; the module only writes into it and allocates
@@ -26,7 +30,8 @@ extern "C" int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int fl
 extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned int flag,
                                    ArchiveEntryW* lpInfo) {
     if (!InputIsFile(flag) || !lpInfo) return kResultNotServed;
-    return InterfaceCode(FindArchiveMember(buf, len, filename, lpInfo));
+    Request request(buf);
+    return InterfaceCode(FindArchiveMember(request, len, filename, lpInfo));
 }
 
 // Memory output (flag 0x100): on 0 the handle at dest refers to the image in
@@ -38,5 +43,6 @@ extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, 
 extern "C" int WINAPI GetFileW(LPCWSTR src, LONG_PTR len, LPWSTR dest, unsigned int flag,
                                SusieProgressCallback, LONG_PTR) {
     if (!InputIsFile(flag) || (OutputToMemory(flag) && !dest)) return kResultNotServed;
-    return InterfaceCode(ExtractMember(src, len, dest, OutputToMemory(flag)));
+    Request request(src);
+    return InterfaceCode(ExtractMember(request, len, dest, OutputToMemory(flag)));
 }

@@ -5,6 +5,8 @@
 #include "settings/about_box.h"
 #include "settings/settings_dialog.h"
 
+namespace morvane {
+
 namespace {
 
 enum ConfigurationFunction : int {
@@ -26,6 +28,10 @@ int ResultOf(DialogEnd end) {
 }
 
 }  // namespace
+
+}  // namespace morvane
+
+using namespace morvane;
 
 extern "C" int WINAPI ConfigurationDlg(HWND parent, int fnc) {
     switch (fnc) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "interface/archive_entry.h"
+
 extern "C" {
 
 // Progress callback of the interface; this module never calls it.
@@ -17,8 +19,8 @@ int WINAPI IsSupportedW(LPCWSTR filename, void* dw);
 int WINAPI GetArchiveInfo(LPCSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf);
 int WINAPI GetArchiveInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* lphInf);
 
-int WINAPI GetFileInfo(LPCSTR buf, LONG_PTR len, LPCSTR filename, unsigned int flag, struct ArchiveEntryA* lpInfo);
-int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned int flag, struct ArchiveEntryW* lpInfo);
+int WINAPI GetFileInfo(LPCSTR buf, LONG_PTR len, LPCSTR filename, unsigned int flag, morvane::ArchiveEntryA* lpInfo);
+int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, unsigned int flag, morvane::ArchiveEntryW* lpInfo);
 
 int WINAPI GetFile(LPCSTR src, LONG_PTR len, LPSTR dest, unsigned int flag,
                    SusieProgressCallback prgressCallback, LONG_PTR lData);

@@ -21,6 +21,8 @@
 #include "interface/result_codes.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 namespace {
 
 const wchar_t* WidenedOrNull(const char* s, wchar_t (&wide)[kWideArgumentCapacity]) {
@@ -28,6 +30,10 @@ const wchar_t* WidenedOrNull(const char* s, wchar_t (&wide)[kWideArgumentCapacit
 }
 
 }  // namespace
+
+}  // namespace morvane
+
+using namespace morvane;
 
 // On 0, *lphInf holds the narrow listing in fixed local memory that belongs to
 // the host, which frees it with LocalFree; the wide copy made on the way is

@@ -5,6 +5,8 @@
 #include "plugin/exports.h"
 #include "settings/module_dialog.h"
 
+namespace morvane {
+
 namespace {
 
 const wchar_t* const kInfo[] = {
@@ -38,6 +40,10 @@ int QueryPluginInfo(int infono, wchar_t* buf, int buflen) {
     buf[n] = L'\0';
     return n;
 }
+
+}  // namespace morvane
+
+using namespace morvane;
 
 // buf belongs to the caller; nothing is allocated.
 extern "C" int WINAPI GetPluginInfoW(int infono, LPWSTR buf, int buflen) {

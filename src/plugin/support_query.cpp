@@ -3,9 +3,12 @@
 #include "interface/narrow_text.h"
 #include "plugin/exports.h"
 
+using namespace morvane;
+
 // Nothing is allocated; the handle and the buffer stay the host's.
 extern "C" int WINAPI IsSupportedW(LPCWSTR filename, void* dw) {
-    return SupportAnswer(filename, dw);
+    Request request(filename);
+    return SupportAnswer(request, dw);
 }
 
 // As IsSupportedW. A path whose wide form needs more than 260 characters names
@@ -13,5 +16,5 @@ extern "C" int WINAPI IsSupportedW(LPCWSTR filename, void* dw) {
 extern "C" int WINAPI IsSupported(LPCSTR filename, void* dw) {
     wchar_t path[kWideArgumentCapacity];
     if (!WidenArgument(filename, path)) return 0;
-    return SupportAnswer(path, dw);
+    return IsSupportedW(path, dw);
 }

@@ -4,6 +4,8 @@
 #include "morvane_version.h"
 #include "settings/module_dialog.h"
 
+namespace morvane {
+
 namespace {
 
 const wchar_t kEnglishText[] = L"morvane " MORVANE_VERSION_WIDE L"\n"
@@ -39,3 +41,5 @@ DialogEnd ShowAboutBox(HWND parent) {
     INT_PTR ended = ShowModuleDialog(IDD_ABOUT, parent, AboutBoxProc, 0);
     return ended == IDOK ? DialogEnd::kClosed : DialogEnd::kNotShown;
 }
+
+}  // namespace morvane

@@ -11,7 +11,10 @@
 #define IDC_ABOUT_TEXT 1201
 
 #ifndef RC_INVOKED
+namespace morvane {
+
 // Shows it, modal, over parent (null, or not a window: over no window).
 // kClosed once it is closed; kNotShown when it could not be shown.
 DialogEnd ShowAboutBox(HWND parent);
+}  // namespace morvane
 #endif

@@ -4,7 +4,10 @@
 #include <shlwapi.h>
 
 #include "settings/settings.h"
+#include "interface/names.h"
 #include "settings/settings_keys.h"
+
+namespace morvane {
 
 namespace {
 
@@ -27,7 +30,7 @@ void PasswordKey(int index, wchar_t (&key)[8]) {
 
 bool Listed(const wchar_t* names, const wchar_t* key) {
     for (const wchar_t* name = names; *name; name += lstrlenW(name) + 1)
-        if (lstrcmpiW(name, key) == 0) return true;
+        if (SameName(name, key)) return true;
     return false;
 }
 
@@ -60,3 +63,5 @@ void ForgetRememberedPasswords() {
         WritePrivateProfileStringW(kSystemSection, key, nullptr, path);
     });
 }
+
+}  // namespace morvane

@@ -2,6 +2,8 @@
 
 #include "interface/module.h"
 
+namespace morvane {
+
 bool JapaneseInterface() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_JAPANESE; }
 
 INT_PTR ShowModuleDialog(int id, HWND owner, DLGPROC procedure, LPARAM parameter) {
@@ -38,3 +40,5 @@ void CentreDialog(HWND dialog) {
     if (y < work.top) y = work.top;
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+}  // namespace morvane

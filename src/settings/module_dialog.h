@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 // How a dialog that a host opened ended, for the settings entry to give as
 // its result: closed (confirmed, or cancelled), its settings not written, or
 // never shown. Kept apart from any other failure, out of memory included.
@@ -21,3 +23,5 @@ INT_PTR ShowModuleDialog(int id, HWND owner, DLGPROC procedure, LPARAM parameter
 // when it has none (or the owner is hidden or minimised), and lies within the
 // work area of that screen.
 void CentreDialog(HWND dialog);
+
+}  // namespace morvane

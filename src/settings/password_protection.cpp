@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace morvane {
+
 namespace {
 
 constexpr int kPasswordMaxChars = kPasswordCapacity - 1;
@@ -130,3 +132,5 @@ bool ProtectedValue(const wchar_t* password, SecretBuffer& value) {
         if (*c == L'\r' || *c == L'\n') return false;
     return true;
 }
+
+}  // namespace morvane

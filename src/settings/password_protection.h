@@ -8,6 +8,8 @@
 #include "settings/settings.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 // Upper bound for a value read from the file, in characters; far above any protected form.
 constexpr DWORD kValueLimit = 1 << 20;
 
@@ -59,3 +61,5 @@ StoredForm StoredFormOf(const wchar_t* value);
 // The protected form of a password, ready to be written: the marker and base64
 // text. False when it cannot be made (the password is never written in the clear).
 bool ProtectedValue(const wchar_t* password, SecretBuffer& value);
+
+}  // namespace morvane

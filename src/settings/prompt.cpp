@@ -7,6 +7,8 @@
 #include "settings/settings.h"
 #include "win/handles.h"
 
+namespace morvane {
+
 int PromptOutcome = 0;
 
 namespace {
@@ -193,11 +195,6 @@ INT_PTR CALLBACK PromptDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-bool AskForPassword(Password& typed, const wchar_t* documentName) {
-    unsigned seen = ConfirmedPrompts();
-    return AskForPasswordSince(typed, documentName, &seen) == PromptAnswer::kConfirmed;
-}
-
 unsigned ConfirmedPrompts() {
     auto guard = g_promptLock.lock();
     return g_confirmedPrompts;
@@ -220,3 +217,10 @@ PromptAnswer AskForPasswordSince(Password& typed, const wchar_t* documentName, u
     lstrcpynW(g_lastConfirmed.text, typed.text, kPasswordCapacity);
     return PromptAnswer::kConfirmed;
 }
+
+const PasswordPrompt& UserPrompt() {
+    static constexpr PasswordPrompt kPrompt = {ConfirmedPrompts, AskForPasswordSince};
+    return kPrompt;
+}
+
+}  // namespace morvane

@@ -8,6 +8,8 @@
 #include "settings/settings.h"
 #include "settings/settings_keys.h"
 
+namespace morvane {
+
 namespace {
 
 // The whole value of SystemSetting/key, however long, as wide text. False if
@@ -156,3 +158,5 @@ void PutInList(const wchar_t* password, const wchar_t* storedValue, bool moveToF
 }
 
 }  // namespace
+
+}  // namespace morvane

@@ -1,16 +1,15 @@
 // The settings file beside the module (same name, extension .ini):
-// [UserSetting] dpi=<scale, default 300>, fast=<1 keeps documents open>,
-// width=, height=<pixels the images fit, in place of dpi>, annots=<1 draws
-// annotations and form fields> and
+// [UserSetting] with the keys of the table of settings (settings_table.h) and
 // [SystemSetting] pw=<the password confirmed last in the prompt>,
-// pw01 ... pw16=<earlier passwords that opened a document, latest first>.
-// Read on every use, never cached. Read and written as wide text, so the file
+// pw01 ... pw16=<earlier passwords that opened a document, latest first>. Read and written as wide text, so the file
 // is found wherever the module lives; the file keeps its own encoding.
 #pragma once
 #include <windows.h>
 
-#include "settings/page_scale.h"
+#include "settings/settings_table.h"
 #include "win/handles.h"
+
+namespace morvane {
 
 constexpr int kPasswordCapacity = 260;  // at most 259 characters and the terminator
 
@@ -23,41 +22,30 @@ struct Password {
     ~Password() { SecureZeroMemory(text, sizeof text); }
 };
 
+// The password prompt as the opening of a document sees it: a callback the
+// request hands down, so that the engine side shows no dialog itself.
+enum class PromptAnswer { kCancelled, kConfirmed, kConfirmedMeanwhile };
+struct PasswordPrompt {
+    // How many prompts have been confirmed so far; noted before the passwords
+    // the module has are tried, so that one confirmed meanwhile is tried too.
+    unsigned (*confirmedSoFar)();
+    // Asks the user for the password of documentName, unless a prompt was
+    // confirmed since *seen (then typed receives what it confirmed).
+    PromptAnswer (*ask)(Password& typed, const wchar_t* documentName, unsigned* seen);
+};
+
 // Writes the settings path into path (MAX_PATH wide chars); false if it cannot be formed.
 bool SettingsFilePath(wchar_t* path);
-unsigned ReadDpi();
-// [UserSetting] fast: true only for the value 1 (documents kept open between
-// requests); absent, 0 or anything else is the ordinary mode.
-bool ReadFastMode();
-// dpi with [UserSetting] width and height, each read as dpi is; a width or
-// height outside 1 ... 32767 counts as not set.
-PageScale ReadPageScale();
-// [UserSetting] annots: true only for the value 1 (annotations and form
-// fields drawn); absent, 0 or anything else draws the page alone.
-bool ReadAnnotations();
 // [SystemSetting] pw and pw01 ... pw16: whether the file holds any of them,
 // and removing every one of them (the rest of the file stays as it is).
 // Failures are not reported; AnyRememberedPassword tells afterwards.
 bool AnyRememberedPassword();
 void ForgetRememberedPasswords();
 
-// The values of [UserSetting] from one read of the file, each as its own
-// reader above takes it. Reading the file is the dearest part of a request
-// once documents are kept open, so fast mode reads it once per request.
-struct UserSettings {
-    unsigned dpi = 300;
-    bool fast = false;
-    int32_t width = 0;  // 0: not set
-    int32_t height = 0;
-    bool annots = false;
-    PageScale scale() const {
-        PageScale s;
-        s.dpi = dpi;
-        s.width = width;
-        s.height = height;
-        return s;
-    }
-};
+// The values of [UserSetting] from one read of the file (one section read,
+// each line taken as the profile functions take it: the first line of a key
+// counts, its letter case aside), each as its row (settings_table.h) reads
+// it. A request reads them once (settings_snapshot.h).
 UserSettings ReadUserSettings();
 
 // [SystemSetting] pw: the password confirmed last in the prompt.
@@ -94,3 +82,5 @@ private:
 // the others move down, and the 17th is dropped. Nothing is written when it
 // is at the front already. Failures are not reported.
 void KeepOpeningPassword(const wchar_t* password);
+
+}  // namespace morvane

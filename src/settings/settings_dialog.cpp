@@ -3,10 +3,13 @@
 
 #include <shlwapi.h>
 
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 #include "settings/module_dialog.h"
 #include "settings/settings.h"
 #include "settings/settings_keys.h"
+#include "settings/settings_table.h"
+
+namespace morvane {
 
 namespace {
 
@@ -17,6 +20,10 @@ constexpr int kDefaultFitHeight = 1080;
 constexpr int kDpiDigits = 10;                              // 4294967295
 constexpr int kLineCapacity = 160;
 constexpr int kNumberCapacity = 32;
+// The fields of the numbers, as their rows name them.
+constexpr int kDpiField = RowOf(Setting::kDpi).dialogControl;
+constexpr int kWidthField = RowOf(Setting::kWidth).dialogControl;
+constexpr int kHeightField = RowOf(Setting::kHeight).dialogControl;
 
 // What the dialog holds between its messages.
 struct SettingsState {
@@ -110,7 +117,7 @@ bool DescribeDpi(const wchar_t* text, unsigned* dpi, wchar_t* line, int capacity
 
 bool ReadDpiField(HWND dialog, unsigned* dpi, wchar_t* line) {
     wchar_t text[kDpiDigits + 2] = {};
-    GetDlgItemTextW(dialog, IDC_SETTINGS_DPI, text, kDpiDigits + 2);
+    GetDlgItemTextW(dialog, kDpiField, text, kDpiDigits + 2);
     return DescribeDpi(text, dpi, line, kLineCapacity);
 }
 
@@ -138,8 +145,8 @@ bool ReadFitSide(HWND dialog, int id, int32_t* pixels) {
 bool ReadFitFields(HWND dialog, PageScale* scale, wchar_t* line) {
     const Labels& labels = CurrentLabels();
     PageScale typed;
-    if (!ReadFitSide(dialog, IDC_SETTINGS_FIT_WIDTH, &typed.width) ||
-        !ReadFitSide(dialog, IDC_SETTINGS_FIT_HEIGHT, &typed.height) || !typed.fitted()) {
+    if (!ReadFitSide(dialog, kWidthField, &typed.width) ||
+        !ReadFitSide(dialog, kHeightField, &typed.height) || !typed.fitted()) {
         lstrcpynW(line, labels.noFit, kLineCapacity);
         return false;
     }
@@ -163,9 +170,9 @@ bool ReadFitFields(HWND dialog, PageScale* scale, wchar_t* line) {
 // is then not used). OK is open when the scale in force gives pictures.
 void UpdateSizeLines(HWND dialog) {
     const bool fit = FitChecked(dialog);
-    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_DPI), !fit);
-    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FIT_WIDTH), fit);
-    EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FIT_HEIGHT), fit);
+    EnableWindow(GetDlgItem(dialog, kDpiField), !fit);
+    EnableWindow(GetDlgItem(dialog, kWidthField), fit);
+    EnableWindow(GetDlgItem(dialog, kHeightField), fit);
     unsigned dpi = 0;
     wchar_t line[kLineCapacity];
     const bool dpiUsable = ReadDpiField(dialog, &dpi, line);
@@ -186,16 +193,19 @@ void ShowFitSide(HWND dialog, int id, int32_t pixels) {
 
 void Init(HWND dialog, SettingsState* state) {
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
-    SendDlgItemMessageW(dialog, IDC_SETTINGS_DPI, EM_LIMITTEXT, kDpiDigits, 0);
-    SetDlgItemInt(dialog, IDC_SETTINGS_DPI, ReadDpi(), FALSE);
-    CheckDlgButton(dialog, IDC_SETTINGS_FAST, ReadFastMode() ? BST_CHECKED : BST_UNCHECKED);
+    const UserSettings settings = ReadUserSettings();
+    // Every switch as its box.
+    for (const SettingRow& row : kSettings)
+        if (row.kind == SettingKind::kSwitch)
+            CheckDlgButton(dialog, row.dialogControl, settings[row.setting] ? BST_CHECKED : BST_UNCHECKED);
+    SendDlgItemMessageW(dialog, kDpiField, EM_LIMITTEXT, kDpiDigits, 0);
+    SetDlgItemInt(dialog, kDpiField, settings.dpi(), FALSE);
     // Width and height as the file has them; with neither, a screen's height
     // waits in the height field for the box to be checked.
-    const PageScale scale = ReadPageScale();
-    ShowFitSide(dialog, IDC_SETTINGS_FIT_WIDTH, scale.width);
-    ShowFitSide(dialog, IDC_SETTINGS_FIT_HEIGHT, scale.fitted() ? scale.height : kDefaultFitHeight);
+    const PageScale scale = settings.scale();
+    ShowFitSide(dialog, kWidthField, scale.width);
+    ShowFitSide(dialog, kHeightField, scale.fitted() ? scale.height : kDefaultFitHeight);
     CheckDlgButton(dialog, IDC_SETTINGS_FIT, scale.fitted() ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(dialog, IDC_SETTINGS_ANNOTS, ReadAnnotations() ? BST_CHECKED : BST_UNCHECKED);
     if (!AnyRememberedPassword()) {
         EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_FORGET), FALSE);
         SetDlgItemTextW(dialog, IDC_SETTINGS_FORGET_STATE, CurrentLabels().nothingRemembered);
@@ -226,11 +236,24 @@ bool RemoveUserKey(const wchar_t* key, const wchar_t* path) {
 }
 
 // width= or height= as pixels (0: no such line).
-bool WriteFitSide(const wchar_t* key, int32_t pixels, const wchar_t* path) {
+bool WriteFitSide(Setting side, int32_t pixels, const wchar_t* path) {
+    const wchar_t* key = RowOf(side).key;
     if (pixels <= 0) return RemoveUserKey(key, path);
     wchar_t text[kNumberCapacity];
     wnsprintfW(text, kNumberCapacity, L"%d", pixels);
     return WritePrivateProfileStringW(kUserSection, key, text, path) != FALSE;
+}
+
+// A switch as its box has it: 1 or 0, where the row says the dialog writes
+// 0, or the file has a line for it already.
+bool WriteSwitch(HWND dialog, const SettingRow& row, const wchar_t* path) {
+    const bool on = IsDlgButtonChecked(dialog, row.dialogControl) == BST_CHECKED;
+    wchar_t present[4] = {};
+    if (!on && !row.dialogWritesOff) {
+        GetPrivateProfileStringW(kUserSection, row.key, L"", present, ARRAYSIZE(present), path);
+        if (!present[0]) return true;
+    }
+    return WritePrivateProfileStringW(kUserSection, row.key, on ? L"1" : L"0", path) != FALSE;
 }
 
 // The settings file as a hand edit leaves it: dpi, fast and annots (when
@@ -249,21 +272,14 @@ DialogEnd Write(HWND dialog, const SettingsState& state) {
     if (ReadDpiField(dialog, &dpi, line)) {
         wchar_t dpiText[kNumberCapacity];
         wnsprintfW(dpiText, kNumberCapacity, L"%u", dpi);
-        written = WritePrivateProfileStringW(kUserSection, kDpiKey, dpiText, path) != FALSE;
+        written = WritePrivateProfileStringW(kUserSection, RowOf(Setting::kDpi).key, dpiText, path) != FALSE;
     }
-    const bool fast = IsDlgButtonChecked(dialog, IDC_SETTINGS_FAST) == BST_CHECKED;
-    written = WritePrivateProfileStringW(kUserSection, kFastKey, fast ? L"1" : L"0", path) != FALSE && written;
-    const bool annots = IsDlgButtonChecked(dialog, IDC_SETTINGS_ANNOTS) == BST_CHECKED;
-    // A file without an annots line keeps none while the box stays clear.
-    wchar_t present[4] = {};
-    GetPrivateProfileStringW(kUserSection, kAnnotationsKey, L"", present, ARRAYSIZE(present), path);
-    if (annots || present[0])
-        written = WritePrivateProfileStringW(kUserSection, kAnnotationsKey, annots ? L"1" : L"0", path) != FALSE &&
-                  written;
+    for (const SettingRow& row : kSettings)
+        if (row.kind == SettingKind::kSwitch) written = WriteSwitch(dialog, row, path) && written;
     PageScale fitted;
     if (!FitChecked(dialog) || !ReadFitFields(dialog, &fitted, line)) fitted = PageScale();
-    written = WriteFitSide(kWidthKey, fitted.width, path) && written;
-    written = WriteFitSide(kHeightKey, fitted.height, path) && written;
+    written = WriteFitSide(Setting::kWidth, fitted.width, path) && written;
+    written = WriteFitSide(Setting::kHeight, fitted.height, path) && written;
     if (state.forget) {
         ForgetRememberedPasswords();
         written = written && !AnyRememberedPassword();
@@ -280,7 +296,7 @@ void Confirm(HWND dialog, SettingsState* state) {
     if (fit ? !ReadFitFields(dialog, &fitted, line) : !ReadDpiField(dialog, &dpi, line)) {
         // Enter with OK closed: the fields in force still need a usable value.
         MessageBeep(MB_OK);
-        const int field = fit ? IDC_SETTINGS_FIT_WIDTH : IDC_SETTINGS_DPI;
+        const int field = fit ? kWidthField : kDpiField;
         SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, field)), TRUE);
         return;
     }
@@ -296,9 +312,9 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDC_SETTINGS_DPI:
-        case IDC_SETTINGS_FIT_WIDTH:
-        case IDC_SETTINGS_FIT_HEIGHT:
+        case kDpiField:
+        case kWidthField:
+        case kHeightField:
             if (HIWORD(wParam) == EN_CHANGE) UpdateSizeLines(dialog);
             return TRUE;
         case IDC_SETTINGS_FIT:
@@ -329,3 +345,5 @@ DialogEnd ShowSettingsDialog(HWND parent) {
     if (ended == -1 || ended == 0) return DialogEnd::kNotShown;
     return ended == IDOK ? state.result : DialogEnd::kClosed;
 }
+
+}  // namespace morvane

@@ -11,24 +11,15 @@
 #include "settings/module_dialog.h"
 #endif
 
-#define IDD_SETTINGS 102
-#define IDC_SETTINGS_DPI 1101
-#define IDC_SETTINGS_SIZE 1102
-#define IDC_SETTINGS_FAST 1103
-#define IDC_SETTINGS_FAST_COST 1104
-#define IDC_SETTINGS_FORGET 1105
-#define IDC_SETTINGS_FORGET_STATE 1106
-#define IDC_SETTINGS_FIT 1107
-#define IDC_SETTINGS_FIT_HEIGHT 1108
-#define IDC_SETTINGS_FIT_SIZE 1109
-#define IDC_SETTINGS_ANNOTS 1110
-#define IDC_SETTINGS_ANNOTS_COST 1111
-#define IDC_SETTINGS_FIT_WIDTH 1112
+#include "settings/settings_controls.h"
 
 #ifndef RC_INVOKED
+namespace morvane {
+
 // Shows the dialog, modal, over parent (null, or not a window: over no
 // window). kClosed when it was confirmed and everything written, or
 // cancelled; kNotWritten when the settings file could not be written;
 // kNotShown when it could not be shown.
 DialogEnd ShowSettingsDialog(HWND parent);
+}  // namespace morvane
 #endif

@@ -8,9 +8,7 @@
 #include "interface/module.h"
 #include "settings/settings_keys.h"
 
-namespace {
-constexpr UINT kDefaultDpi = 300;
-}  // namespace
+namespace morvane {
 
 namespace {
 
@@ -48,47 +46,6 @@ bool SettingsFilePath(wchar_t* path) {
     lstrcpynW(g_formed.path, path, MAX_PATH);
     ReleaseSRWLockExclusive(&g_formedLock);
     return true;
-}
-
-unsigned ReadDpi() {
-    wchar_t path[MAX_PATH];
-    if (!SettingsFilePath(path)) return kDefaultDpi;
-    return GetPrivateProfileIntW(kUserSection, kDpiKey, kDefaultDpi, path);
-}
-
-namespace {
-
-// A key that is on only with the value 1.
-bool ReadSwitch(const wchar_t* key) {
-    wchar_t path[MAX_PATH];
-    if (!SettingsFilePath(path)) return false;
-    wchar_t value[4];
-    GetPrivateProfileStringW(kUserSection, key, L"", value, ARRAYSIZE(value), path);
-    return lstrcmpW(value, L"1") == 0;
-}
-
-// A width or height as read: 0 (not set) outside 1 ... 32767.
-int32_t FitPixels(unsigned value) {
-    return value >= 1 && value <= static_cast<unsigned>(kLargestFitPixels) ? static_cast<int32_t>(value) : 0;
-}
-
-int32_t ReadFitPixels(const wchar_t* key) {
-    wchar_t path[MAX_PATH];
-    if (!SettingsFilePath(path)) return 0;
-    return FitPixels(GetPrivateProfileIntW(kUserSection, key, 0, path));
-}
-
-}  // namespace
-
-bool ReadFastMode() { return ReadSwitch(kFastKey); }
-bool ReadAnnotations() { return ReadSwitch(kAnnotationsKey); }
-
-PageScale ReadPageScale() {
-    PageScale scale;
-    scale.dpi = ReadDpi();
-    scale.width = ReadFitPixels(kWidthKey);
-    scale.height = ReadFitPixels(kHeightKey);
-    return scale;
 }
 
 namespace {
@@ -146,44 +103,61 @@ bool IsOne(const wchar_t* value) {
 
 }  // namespace
 
+namespace {
+
+// A value as its row reads it.
+unsigned RowValue(const SettingRow& row, const wchar_t* value) {
+    if (row.kind == SettingKind::kSwitch) return IsOne(value) ? 1 : 0;
+    const unsigned number = ProfileInt(value, row.defaultValue);
+    return number >= row.least && number <= row.most ? number : row.defaultValue;
+}
+
+// [UserSetting] as GetPrivateProfileSectionW gives it, whole: into fixed
+// local memory when it does not fit the first buffer (no file written by hand
+// is that long), up to a million characters; what fits of one still longer.
+class SectionText {
+public:
+    explicit SectionText(const wchar_t* path) {
+        DWORD length = GetPrivateProfileSectionW(kUserSection, first_, ARRAYSIZE(first_), path);
+        text_ = first_;
+        for (DWORD capacity = 2 * ARRAYSIZE(first_); length >= capacity / 2 - 2 && capacity <= kLargest; capacity *= 2) {
+            win::UniqueLocal larger(LocalAlloc(LMEM_FIXED, capacity * sizeof(wchar_t)));
+            if (!larger) break;
+            length = GetPrivateProfileSectionW(kUserSection, larger.as<wchar_t>(), capacity, path);
+            larger_ = static_cast<win::UniqueLocal&&>(larger);
+            text_ = larger_.as<wchar_t>();
+        }
+    }
+    const wchar_t* text() const { return text_; }
+
+private:
+    static constexpr DWORD kLargest = 1u << 20;
+    wchar_t first_[4096];
+    win::UniqueLocal larger_;
+    const wchar_t* text_;
+};
+
+}  // namespace
+
 UserSettings ReadUserSettings() {
     UserSettings settings;
     wchar_t path[MAX_PATH];
     if (!SettingsFilePath(path)) return settings;
-    wchar_t section[4096];
-    DWORD length = GetPrivateProfileSectionW(kUserSection, section, ARRAYSIZE(section), path);
-    if (length >= ARRAYSIZE(section) - 2) {
-        // Too long to take in one piece (no such file is written by hand):
-        // the values one by one.
-        PageScale scale = ReadPageScale();
-        settings.dpi = scale.dpi;
-        settings.width = scale.width;
-        settings.height = scale.height;
-        settings.fast = ReadFastMode();
-        settings.annots = ReadAnnotations();
-        return settings;
-    }
-    bool dpiSeen = false, fastSeen = false, widthSeen = false, heightSeen = false, annotsSeen = false;
-    for (const wchar_t* entry = section; *entry; entry += lstrlenW(entry) + 1) {
+    SectionText section(path);
+    bool seen[kSettingCount] = {};
+    for (const wchar_t* entry = section.text(); *entry; entry += lstrlenW(entry) + 1) {
         const wchar_t* equals = wcschr(entry, L'=');
         if (!equals) continue;
-        size_t keyLength = static_cast<size_t>(equals - entry);
-        if (!dpiSeen && SameKey(entry, keyLength, kDpiKey)) {
-            dpiSeen = true;
-            settings.dpi = ProfileInt(equals + 1, kDefaultDpi);
-        } else if (!fastSeen && SameKey(entry, keyLength, kFastKey)) {
-            fastSeen = true;
-            settings.fast = IsOne(equals + 1);
-        } else if (!widthSeen && SameKey(entry, keyLength, kWidthKey)) {
-            widthSeen = true;
-            settings.width = FitPixels(ProfileInt(equals + 1, 0));
-        } else if (!heightSeen && SameKey(entry, keyLength, kHeightKey)) {
-            heightSeen = true;
-            settings.height = FitPixels(ProfileInt(equals + 1, 0));
-        } else if (!annotsSeen && SameKey(entry, keyLength, kAnnotationsKey)) {
-            annotsSeen = true;
-            settings.annots = IsOne(equals + 1);
+        const size_t keyLength = static_cast<size_t>(equals - entry);
+        for (const SettingRow& row : kSettings) {
+            bool& rowSeen = seen[static_cast<int>(row.setting)];
+            if (rowSeen || !SameKey(entry, keyLength, row.key)) continue;
+            rowSeen = true;
+            settings.Set(row.setting, RowValue(row, equals + 1));
+            break;
         }
     }
     return settings;
 }
+
+}  // namespace morvane

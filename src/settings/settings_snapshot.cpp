@@ -1,5 +1,7 @@
 #include "settings/settings_snapshot.h"
 
+namespace morvane {
+
 namespace {
 
 // What tells one state of the settings file from another.
@@ -64,3 +66,5 @@ UserSettings CurrentUserSettings() {
     ReleaseSRWLockExclusive(&g_lock);
     return settings;
 }
+
+}  // namespace morvane

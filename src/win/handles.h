@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace morvane {
+
 namespace win {
 
 class UniqueFile {
@@ -22,23 +24,6 @@ public:
         if (valid()) CloseHandle(h_);
         h_ = h;
     }
-
-private:
-    HANDLE h_ = INVALID_HANDLE_VALUE;
-};
-
-// A search handle of FindFirstFileExW, closed with FindClose.
-class UniqueFind {
-public:
-    UniqueFind() = default;
-    explicit UniqueFind(HANDLE h) : h_(h) {}
-    UniqueFind(const UniqueFind&) = delete;
-    UniqueFind& operator=(const UniqueFind&) = delete;
-    ~UniqueFind() {
-        if (valid()) FindClose(h_);
-    }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
 
 private:
     HANDLE h_ = INVALID_HANDLE_VALUE;
@@ -96,3 +81,5 @@ private:
 };
 
 }  // namespace win
+
+}  // namespace morvane

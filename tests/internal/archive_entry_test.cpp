@@ -8,6 +8,8 @@
 
 #include "interface/archive_entry.h"
 
+using namespace morvane;
+
 namespace {
 
 std::vector<ArchiveEntryW> Listing(int members) {

@@ -8,21 +8,23 @@
 #include "interface/result_codes.h"
 #include "interface/module.h"
 
+using namespace morvane;
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 namespace {
 
 bool Cached(const wchar_t* path) {
     HLOCAL copy = nullptr;
-    int rc = TheListingCache().FindListing(path, &copy);
+    CacheLookup rc = TheListingCache().FindListing(path, &copy);
     LocalFree(copy);
-    return rc == kResultSuccess;
+    return rc == CacheLookup::kHit;
 }
 
 void CacheOneListing(const wchar_t* path) {
     auto* listing = static_cast<ArchiveEntryW*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, 2 * sizeof(ArchiveEntryW)));
     memcpy(listing[0].method, "pdf", 3);
-    TheListingCache().Insert(path, listing);
+    TheListingCache().Insert(path, ListingBlock(listing));
 }
 
 TEST(DllMain, ReturnsTrueForEveryReasonAndKeepsTheHandle) {

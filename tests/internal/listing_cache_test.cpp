@@ -8,6 +8,8 @@
 
 #include "cache/listing_cache.h"
 
+using namespace morvane;
+
 namespace {
 
 // A listing of n members, zero-filled as the page listing makes them; tag
@@ -27,9 +29,9 @@ std::wstring PathNo(int i) { return L"C:\\docs\\file" + std::to_wstring(i) + L".
 
 bool Cached(ListingCache& cache, const std::wstring& path) {
     HLOCAL copy = nullptr;
-    int rc = cache.FindListing(path.c_str(), &copy);
+    CacheLookup rc = cache.FindListing(path.c_str(), &copy);
     if (copy) LocalFree(copy);
-    return rc == 0;
+    return rc == CacheLookup::kHit;
 }
 
 ArchiveEntryW ByPosition(uint64_t position) {
@@ -49,24 +51,24 @@ TEST(ListingCache, EmptyCacheFindsNothing) {
     ListingCache cache;
     EXPECT_FALSE(Cached(cache, PathNo(0)));
     ArchiveEntryW key = ByPosition(0);
-    EXPECT_EQ(cache.FindEntry(PathNo(0).c_str(), &key), -1);
+    EXPECT_EQ(cache.FindEntry(PathNo(0).c_str(), &key), CacheLookup::kNotCached);
     EXPECT_FALSE(Cached(cache, L""));
 }
 
 TEST(ListingCache, SeventeenthInsertionEvictsTheFirst) {
     ListingCache cache;
-    for (int i = 0; i < 17; ++i) cache.Insert(PathNo(i).c_str(), MakeListing(1));
+    for (int i = 0; i < 17; ++i) cache.Insert(PathNo(i).c_str(), ListingBlock(MakeListing(1)));
     EXPECT_FALSE(Cached(cache, PathNo(0)));
     for (int i = 1; i < 17; ++i) EXPECT_TRUE(Cached(cache, PathNo(i))) << i;
     // And on around the ring: each further insertion evicts the oldest.
-    cache.Insert(PathNo(17).c_str(), MakeListing(1));
+    cache.Insert(PathNo(17).c_str(), ListingBlock(MakeListing(1)));
     EXPECT_FALSE(Cached(cache, PathNo(1)));
     for (int i = 2; i < 18; ++i) EXPECT_TRUE(Cached(cache, PathNo(i))) << i;
 }
 
 TEST(ListingCache, KeysAreThePathAsGivenWithoutRegardToCase) {
     ListingCache cache;
-    cache.Insert(L"C:\\Docs\\Report.pdf", MakeListing(2));
+    cache.Insert(L"C:\\Docs\\Report.pdf", ListingBlock(MakeListing(2)));
     struct Case {
         const wchar_t* path;
         bool hit;
@@ -99,23 +101,23 @@ TEST(ListingCache, DifferentFilesNeverShareASlot) {
     };
     for (const Case& c : cases) {
         ListingCache cache;
-        cache.Insert(c.cached, MakeListing(1));
+        cache.Insert(c.cached, ListingBlock(MakeListing(1)));
         EXPECT_EQ(Cached(cache, c.asked), c.hit) << testing::PrintToString(std::wstring(c.asked));
     }
 }
 
 TEST(ListingCache, ClearEmptiesEverySlotAndStartsTheRingAgain) {
     ListingCache cache;
-    for (int i = 0; i < 5; ++i) cache.Insert(PathNo(i).c_str(), MakeListing(1));
+    for (int i = 0; i < 5; ++i) cache.Insert(PathNo(i).c_str(), ListingBlock(MakeListing(1)));
     cache.Clear();
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(Cached(cache, PathNo(i))) << i;
 
     // Sixteen insertions after the clear all fit; the seventeenth evicts the
     // first of them, as it would in a new cache.
-    for (int i = 100; i < 116; ++i) cache.Insert(PathNo(i).c_str(), MakeListing(1));
+    for (int i = 100; i < 116; ++i) cache.Insert(PathNo(i).c_str(), ListingBlock(MakeListing(1)));
     for (int i = 100; i < 116; ++i) EXPECT_TRUE(Cached(cache, PathNo(i))) << i;
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(Cached(cache, PathNo(i))) << i;
-    cache.Insert(PathNo(116).c_str(), MakeListing(1));
+    cache.Insert(PathNo(116).c_str(), ListingBlock(MakeListing(1)));
     EXPECT_FALSE(Cached(cache, PathNo(100)));
     EXPECT_TRUE(Cached(cache, PathNo(101)));
     cache.Clear();
@@ -129,11 +131,11 @@ TEST(ListingCache, WholeListingCopyIsAByteCopyWithTheTerminator) {
     const SIZE_T size = LocalSize(listing);
     ASSERT_EQ(size, 4 * sizeof(ArchiveEntryW));
     std::string bytes(reinterpret_cast<const char*>(listing), size);
-    cache.Insert(L"C:\\a.pdf", listing);
+    cache.Insert(L"C:\\a.pdf", ListingBlock(listing));
 
     HLOCAL first = nullptr, second = nullptr;
-    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &first), 0);
-    ASSERT_EQ(cache.FindListing(L"C:\\A.PDF", &second), 0);
+    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &first), CacheLookup::kHit);
+    ASSERT_EQ(cache.FindListing(L"C:\\A.PDF", &second), CacheLookup::kHit);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, static_cast<HLOCAL>(listing)) << "the cache handed out its own block";
     EXPECT_NE(first, second);
@@ -145,24 +147,24 @@ TEST(ListingCache, WholeListingCopyIsAByteCopyWithTheTerminator) {
     EXPECT_EQ(std::string(static_cast<const char*>(second), LocalSize(second)), bytes);
     LocalFree(second);
     HLOCAL third = nullptr;
-    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &third), 0);
+    ASSERT_EQ(cache.FindListing(L"C:\\a.pdf", &third), CacheLookup::kHit);
     EXPECT_EQ(std::string(static_cast<const char*>(third), LocalSize(third)), bytes);
     LocalFree(third);
 }
 
 TEST(ListingCache, MemberLookupByNameOrPosition) {
     ListingCache cache;
-    cache.Insert(L"C:\\five.pdf", MakeListing(5));
+    cache.Insert(L"C:\\five.pdf", ListingBlock(MakeListing(5)));
 
     ArchiveEntryW key = ByPosition(3);
-    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), CacheLookup::kHit);
     EXPECT_EQ(key.position, 3u);
     EXPECT_STREQ(key.filename, L"Report003.bmp");
     EXPECT_STREQ(key.method, "pdf");
     EXPECT_EQ(key.filesize, 1003u);
 
     key = ByName(L"REPORT001.BMP");
-    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\five.pdf", &key), CacheLookup::kHit);
     EXPECT_EQ(key.position, 1u);
     EXPECT_STREQ(key.filename, L"Report001.bmp") << "the member's own spelling";
 
@@ -170,34 +172,34 @@ TEST(ListingCache, MemberLookupByNameOrPosition) {
     for (ArchiveEntryW missing : {ByName(L"Report005.bmp"), ByName(L"Report00.bmp"), ByPosition(5),
                                   ByPosition(~0ull)}) {
         ArchiveEntryW before = missing;
-        EXPECT_EQ(cache.FindEntry(L"C:\\five.pdf", &missing), 2);
+        EXPECT_EQ(cache.FindEntry(L"C:\\five.pdf", &missing), CacheLookup::kWithoutMember);
         EXPECT_EQ(memcmp(&before, &missing, sizeof missing), 0);
     }
 }
 
 TEST(ListingCache, ListingWithoutMembersFindsNoMember) {
     ListingCache cache;
-    cache.Insert(L"C:\\none.pdf", MakeListing(0));
+    cache.Insert(L"C:\\none.pdf", ListingBlock(MakeListing(0)));
     ArchiveEntryW key = ByPosition(0);
-    EXPECT_EQ(cache.FindEntry(L"C:\\none.pdf", &key), 2);
+    EXPECT_EQ(cache.FindEntry(L"C:\\none.pdf", &key), CacheLookup::kWithoutMember);
 }
 
 TEST(ListingCache, NewerListingOfTheSamePathIsFoundFirst) {
     ListingCache cache;
-    cache.Insert(L"C:\\same.pdf", MakeListing(1, 1));
-    cache.Insert(L"C:\\other.pdf", MakeListing(1, 2));
-    cache.Insert(L"C:\\same.pdf", MakeListing(1, 3));
+    cache.Insert(L"C:\\same.pdf", ListingBlock(MakeListing(1, 1)));
+    cache.Insert(L"C:\\other.pdf", ListingBlock(MakeListing(1, 2)));
+    cache.Insert(L"C:\\same.pdf", ListingBlock(MakeListing(1, 3)));
     ArchiveEntryW key = ByPosition(0);
-    ASSERT_EQ(cache.FindEntry(L"C:\\same.pdf", &key), 0);
+    ASSERT_EQ(cache.FindEntry(L"C:\\same.pdf", &key), CacheLookup::kHit);
     EXPECT_EQ(key.filesize, 1300u);
 }
 
 TEST(ListingCache, PathsTooLongForASlotAreNotCached) {
     ListingCache cache;
-    cache.Insert(PathNo(1).c_str(), MakeListing(1));
+    cache.Insert(PathNo(1).c_str(), ListingBlock(MakeListing(1)));
     for (size_t length : {259u, 260u, 1000u}) {
         std::wstring path = L"C:\\" + std::wstring(length - 3, L'x');
-        cache.Insert(path.c_str(), MakeListing(1));
+        cache.Insert(path.c_str(), ListingBlock(MakeListing(1)));
         EXPECT_EQ(Cached(cache, path), length < MAX_PATH) << length;
         // A longer path never matches the shorter one it begins with.
         EXPECT_FALSE(Cached(cache, path + L"y")) << length;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 #include "interface/module.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
@@ -18,8 +18,8 @@ inline std::string Utf8(const wchar_t* text) { return testenv::Narrow(text, CP_U
 inline std::wstring FromUtf8(const std::string& text) { return testenv::Widen(text, CP_UTF8); }
 
 inline std::string RememberedPassword() {
-    Password password;
-    ReadRememberedPassword(password);
+    morvane::Password password;
+    morvane::ReadRememberedPassword(password);
     return Utf8(password.text);
 }
 
@@ -30,10 +30,10 @@ protected:
         (void)started;
     }
     void SetUp() override {
-        g_moduleHandle = GetModuleHandleW(nullptr);
+        morvane::g_moduleHandle = GetModuleHandleW(nullptr);
         SetThreadLocale(0x409);
         wchar_t path[MAX_PATH];
-        ASSERT_TRUE(SettingsFilePath(path));
+        ASSERT_TRUE(morvane::SettingsFilePath(path));
         settings_ = path;
         DeleteFileW(settings_.c_str());
     }

@@ -8,6 +8,8 @@
 
 #include "interface/narrow_entry.h"
 
+using namespace morvane;
+
 namespace {
 
 const std::wstring kKana = L"\u30da\u30fc\u30b8";  // three katakana, two bytes each in Shift-JIS

@@ -7,13 +7,15 @@
 
 #include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
-#include "pdf/open_document.h"
-#include "pdf/working_copy.h"
+#include "engine/open_document.h"
+#include "files/working_copy.h"
 #include "interface/module.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
 #include "win/handles.h"
+
+using namespace morvane;
 
 namespace {
 
@@ -43,7 +45,7 @@ protected:
         ASSERT_TRUE(opened.Open(source.c_str()));
         ASSERT_TRUE(out.copy.Make(opened, EngineReads::kByPath));
         PromptDriver driver(std::move(script));
-        out.document.reset(OpenDocument(out.copy.path(), promptAllowed));
+        out.document.reset(OpenDocument(out.copy.path(), promptAllowed ? &UserPrompt() : nullptr));
         if (!out.document) out.error = FPDF_GetLastError();
         EXPECT_EQ(driver.prompts(), promptsExpected);
         EXPECT_TRUE(driver.typedAll());

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "pages/bmp_header.h"
+#include "image/bmp_header.h"
 #include "pages/member_name.h"
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 #include "pages/timestamp.h"
+
+using namespace morvane;
 
 namespace {
 

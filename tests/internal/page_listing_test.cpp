@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "internal/page_test_support.h"
+#include "files/working_copy.h"
 #include "internal/prompt_driver.h"
 #include "pages/listing.h"
 #include "interface/archive_entry.h"
 #include "support/test_env.h"
 #include "win/handles.h"
+
+using namespace morvane;
 
 namespace {
 
@@ -36,7 +39,7 @@ protected:
     int List(const std::wstring& source, win::UniqueLocal& listing) {
         PromptDriver driver({});
         HLOCAL out = nullptr;
-        int rc = BuildListing(source.c_str(), &out);
+        int rc = pagetest::List(source.c_str(), &out);
         listing.reset(out);
         return rc;
     }
@@ -165,7 +168,7 @@ TEST_F(PageListingTest, FailuresHandOutNothingAndLeaveNoCopy) {
         int prompts;
         {
             PromptDriver driver({});
-            rc = BuildListing(c.source.c_str(), &listing);
+            rc = pagetest::List(c.source.c_str(), &listing);
             prompts = driver.prompts();
         }
         EXPECT_EQ(rc, c.expected);
@@ -178,21 +181,27 @@ TEST_F(PageListingTest, FailuresHandOutNothingAndLeaveNoCopy) {
 TEST_F(PageListingTest, PasswordTypedIntoThePromptOpensTheDocument) {
     PromptDriver driver({{Answer::Enter, "secret"}});
     HLOCAL out = nullptr;
-    ASSERT_EQ(BuildListing(testenv::Fixture(L"protected_aes256.pdf").c_str(), &out), 0);
+    ASSERT_EQ(pagetest::List(testenv::Fixture(L"protected_aes256.pdf").c_str(), &out), 0);
     win::UniqueLocal listing(out);
     EXPECT_EQ(driver.prompts(), 1);
     EXPECT_EQ(CountMembers(listing.as<ArchiveEntryW>()), 3u);
     EXPECT_STREQ(listing.as<ArchiveEntryW>()[2].filename, L"protected_aes256002.bmp");
 }
 
-TEST_F(PageListingTest, WorkingFolderGoesAfterSuccessUnlessOtherFilesAreInIt) {
+// The working folder stays, empty, for the next request while the module is
+// loaded, and goes at its unload (EndWorkingFiles) unless other files are in it.
+TEST_F(PageListingTest, WorkingFolderStaysEmptyAndGoesAtUnloadUnlessOtherFilesAreInIt) {
     win::UniqueLocal listing;
     ASSERT_EQ(List(testenv::Fixture(L"three_pages.pdf"), listing), 0);
+    EXPECT_TRUE(testenv::FileExists(WorkFolder()));
+    EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{});
+    EndWorkingFiles();
     EXPECT_FALSE(testenv::FileExists(WorkFolder()));
 
     ASSERT_TRUE(CreateDirectoryW(WorkFolder().c_str(), nullptr));
     ASSERT_TRUE(testenv::WriteFileBytes(WorkFolder() + L"\\other.txt", "x", 1));
     ASSERT_EQ(List(testenv::Fixture(L"three_pages.pdf"), listing), 0);
+    EndWorkingFiles();
     EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{L"other.txt"});
 }
 

@@ -9,17 +9,20 @@
 #include <vector>
 
 #include "internal/page_test_support.h"
+#include "files/working_copy.h"
 #include "internal/prompt_driver.h"
 #include "pages/listing.h"
-#include "pages/page_geometry.h"
+#include "image/page_geometry.h"
 #include "pages/render.h"
-#include "pdf/kept_documents.h"
-#include "pdf/pdfium.h"
+#include "documents/kept_documents.h"
+#include "engine/pdfium.h"
 #include "interface/archive_entry.h"
 #include "settings/settings.h"
 #include "support/annotation_marks.h"
 #include "support/test_env.h"
 #include "win/handles.h"
+
+using namespace morvane;
 
 namespace {
 
@@ -50,7 +53,7 @@ protected:
     int Render(const std::wstring& source, uint64_t index, win::UniqueLocal& image) {
         PromptDriver driver({});
         HLOCAL out = nullptr;
-        int rc = RenderPageImage(source.c_str(), index, &out);
+        int rc = pagetest::Render(source.c_str(), index, &out);
         image.reset(out);
         return rc;
     }
@@ -228,7 +231,7 @@ TEST_F(PageRenderTest, ListedSizeIsTheImageLengthForEveryPageOfEveryFixture) {
             int rc;
             {
                 PromptDriver driver({});
-                rc = BuildListing(source.c_str(), &out);
+                rc = pagetest::List(source.c_str(), &out);
             }
             if (rc != 0) continue;
             win::UniqueLocal listing(out);
@@ -432,7 +435,7 @@ TEST_F(PageRenderTest, FittedToAHeightEveryImageIsThatHighAndAsListed) {
             int rc;
             {
                 PromptDriver driver({});
-                rc = BuildListing(source.c_str(), &out);
+                rc = pagetest::List(source.c_str(), &out);
             }
             if (rc != 0) continue;
             win::UniqueLocal listing(out);
@@ -473,7 +476,7 @@ TEST_F(PageRenderTest, PagesOfEveryShapeFitTheBox) {
             SCOPED_TRACE(testing::Message() << c.lines << " fast " << fast);
             WriteUserSettings(settings_, std::string(c.lines) + "fast=" + fast + "\r\n");
             HLOCAL out = nullptr;
-            ASSERT_EQ(BuildListing(testenv::Fixture(L"pages_shapes.pdf").c_str(), &out), 0);
+            ASSERT_EQ(pagetest::List(testenv::Fixture(L"pages_shapes.pdf").c_str(), &out), 0);
             win::UniqueLocal listing(out);
             for (int i = 0; i < 6; ++i) {
                 SCOPED_TRACE(i);
@@ -493,7 +496,7 @@ TEST_F(PageRenderTest, PagesOfEveryShapeFitTheBox) {
 
 TEST_F(PageRenderTest, DpiChangedAfterListingIsFollowedAndBfSizeTellsTheLength) {
     HLOCAL out = nullptr;
-    ASSERT_EQ(BuildListing(testenv::Fixture(L"blank_letter.pdf").c_str(), &out), 0);
+    ASSERT_EQ(pagetest::List(testenv::Fixture(L"blank_letter.pdf").c_str(), &out), 0);
     win::UniqueLocal listing(out);
     EXPECT_EQ(listing.as<ArchiveEntryW>()[0].filesize, 1454166u);
 
@@ -541,7 +544,7 @@ TEST_F(PageRenderTest, FailuresLeaveTheOutImageAndNoCopy) {
         int prompts;
         {
             PromptDriver driver({});
-            rc = RenderPageImage(c.source.c_str(), c.index, &image);
+            rc = pagetest::Render(c.source.c_str(), c.index, &image);
             prompts = driver.prompts();
         }
         EXPECT_EQ(rc, 2);
@@ -554,23 +557,29 @@ TEST_F(PageRenderTest, FailuresLeaveTheOutImageAndNoCopy) {
 TEST_F(PageRenderTest, PasswordTypedIntoThePromptOpensTheDocument) {
     PromptDriver driver({{Answer::Enter, "secret"}});
     HLOCAL out = nullptr;
-    ASSERT_EQ(RenderPageImage(testenv::Fixture(L"protected_aes256.pdf").c_str(), 2, &out), 0);
+    ASSERT_EQ(pagetest::Render(testenv::Fixture(L"protected_aes256.pdf").c_str(), 2, &out), 0);
     win::UniqueLocal image(out);
     EXPECT_EQ(driver.prompts(), 1);
     EXPECT_EQ(LocalSize(image.get()), 1454166u);
 }
 
-TEST_F(PageRenderTest, WorkingFolderGoesUnlessOtherFilesAreInIt) {
+// The working folder stays, empty, for the next request while the module is
+// loaded, and goes at its unload (EndWorkingFiles) unless other files are in it.
+TEST_F(PageRenderTest, WorkingFolderStaysEmptyAndGoesAtUnloadUnlessOtherFilesAreInIt) {
     win::UniqueLocal image;
     ASSERT_EQ(Render(testenv::Fixture(L"one_page.pdf"), 0, image), 0);
-    EXPECT_FALSE(testenv::FileExists(WorkFolder()));
-    // A page the document does not have: the folder goes all the same.
+    EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{});
+    // A page the document does not have: no copy stays either.
     EXPECT_EQ(Render(testenv::Fixture(L"one_page.pdf"), 5, image), 2);
+    EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{});
+    EXPECT_TRUE(testenv::FileExists(WorkFolder()));
+    EndWorkingFiles();
     EXPECT_FALSE(testenv::FileExists(WorkFolder()));
 
     ASSERT_TRUE(CreateDirectoryW(WorkFolder().c_str(), nullptr));
     ASSERT_TRUE(testenv::WriteFileBytes(WorkFolder() + L"\\other.txt", "x", 1));
     ASSERT_EQ(Render(testenv::Fixture(L"one_page.pdf"), 0, image), 0);
+    EndWorkingFiles();
     EXPECT_EQ(WorkFolderFiles(), std::vector<std::wstring>{L"other.txt"});
 }
 

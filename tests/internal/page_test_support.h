@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "archive/request.h"
 #include "internal/module_code_test.h"
+#include "pages/listing.h"
+#include "pages/render.h"
+#include "plugin/interface_code.h"
 #include "support/test_env.h"
 
 namespace pagetest {
@@ -27,6 +31,20 @@ inline std::vector<std::wstring> WorkFolderFiles() {
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+// The listing, and the image of a page, of source, each made by a request of
+// its own; the outcome as the host's result code.
+inline int List(const wchar_t* source, HLOCAL* listing) {
+    morvane::Request request(source);
+    morvane::ListingBlock block;
+    const int rc = morvane::InterfaceCode(morvane::BuildListing(request.document(), &block));
+    *listing = block.Release();
+    return rc;
+}
+inline int Render(const wchar_t* source, uint64_t index, HLOCAL* image) {
+    morvane::Request request(source);
+    return morvane::InterfaceCode(morvane::RenderPageImage(request.document(), index, image));
 }
 
 class PageTest : public ModuleCodeTest {

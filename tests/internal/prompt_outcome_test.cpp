@@ -9,11 +9,13 @@
 
 #include "internal/module_code_test.h"
 #include "internal/prompt_driver.h"
-#include "pdf/open_document.h"
+#include "engine/open_document.h"
 #include "interface/module.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
+
+using namespace morvane;
 
 namespace {
 
@@ -85,7 +87,7 @@ private:
 };
 
 // The opening of a working copy, the prompt allowed or not.
-FPDF_DOCUMENT OpenCopy(const std::wstring& path, int promptAllowed) { return OpenDocument(path.c_str(), promptAllowed); }
+FPDF_DOCUMENT OpenCopy(const std::wstring& path, int promptAllowed) { return OpenDocument(path.c_str(), promptAllowed ? &UserPrompt() : nullptr); }
 
 // While it lives, no window can be made on this thread: the dialog cannot be
 // created, as when the system is out of resources.

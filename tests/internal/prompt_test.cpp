@@ -13,6 +13,8 @@
 #include "settings/prompt.h"
 #include "settings/settings.h"
 
+using namespace morvane;
+
 namespace {
 
 using prompttest::Answer;

@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 std::wstring IniPath() {
@@ -90,7 +92,7 @@ TEST_F(Settings, PathIsTheModulePathWithIniExtension) {
 }
 
 TEST_F(Settings, NoFileGivesDefaultScaleAndEmptyPassword) {
-    EXPECT_EQ(ReadDpi(), 300u);
+    EXPECT_EQ(ReadUserSettings().dpi(), 300u);
     EXPECT_EQ(Remembered(), L"");
     EXPECT_TRUE(Kept().empty());
     EXPECT_FALSE(testenv::FileExists(IniPath()));
@@ -99,13 +101,13 @@ TEST_F(Settings, NoFileGivesDefaultScaleAndEmptyPassword) {
 TEST_F(Settings, ScaleIsReadOnEveryUse) {
     for (unsigned dpi : {150u, 600u, 0u, 300u, 72u}) {
         WriteRaw(L"UserSetting", L"dpi", std::to_wstring(dpi));
-        EXPECT_EQ(ReadDpi(), dpi);
+        EXPECT_EQ(ReadUserSettings().dpi(), dpi);
     }
 }
 
 TEST_F(Settings, PasswordSectionWithoutScaleKeepsDefault) {
     StoreRememberedPassword(L"secret");
-    EXPECT_EQ(ReadDpi(), 300u);
+    EXPECT_EQ(ReadUserSettings().dpi(), 300u);
 }
 
 TEST_F(Settings, PlainValueIsUsedAsTyped) {
@@ -277,7 +279,7 @@ TEST_F(Settings, AnAnsiFileStaysAnsi) {
     EXPECT_EQ(after.substr(0, before.size()), before);
     EXPECT_EQ(after.find('\0'), std::string::npos) << "written as UTF-16";
     for (unsigned char c : after.substr(before.size())) EXPECT_LT(c, 0x80) << "the protected values are ASCII";
-    EXPECT_EQ(ReadDpi(), 150u);
+    EXPECT_EQ(ReadUserSettings().dpi(), 150u);
     EXPECT_EQ(Remembered(), L"\u043f\u0430\u0440\u043e\u043b\u044c");
 }
 
@@ -328,8 +330,22 @@ TEST_F(Settings, KeptListEditedByHand) {
     EXPECT_EQ(RawValue(L"SystemSetting", L"pw05"), L"");
 }
 
-// Fast mode reads [UserSetting] once; every value must come out as the two
-// readers of their own give it.
+// The system's profile functions, as each row of the table of settings reads
+// its key: a number with GetPrivateProfileIntW (outside the row's range: the
+// default), a switch with GetPrivateProfileStringW into 4 characters (on only
+// for "1").
+unsigned SystemReads(const SettingRow& row, const std::wstring& ini) {
+    if (row.kind == SettingKind::kSwitch) {
+        wchar_t value[4];
+        GetPrivateProfileStringW(L"UserSetting", row.key, L"", value, 4, ini.c_str());
+        return lstrcmpW(value, L"1") == 0 ? 1 : 0;
+    }
+    const unsigned number = GetPrivateProfileIntW(L"UserSetting", row.key, row.defaultValue, ini.c_str());
+    return number >= row.least && number <= row.most ? number : row.defaultValue;
+}
+
+// A request reads [UserSetting] once, in one read of the section; every value
+// must come out as the system's profile functions give it.
 TEST_F(Settings, OneReadOfTheUserSettingsGivesWhatEachReaderGives) {
     const char* const dpiValues[] = {
         "300", "150", " 600 ", "0", "-300", "4294967295", "4294967296", "99999999999", "abc", "150ppi", "0x12C",
@@ -356,21 +372,15 @@ TEST_F(Settings, OneReadOfTheUserSettingsGivesWhatEachReaderGives) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         WriteIniText(text);
-        UserSettings both = ReadUserSettings();
-        EXPECT_EQ(both.dpi, ReadDpi());
-        EXPECT_EQ(both.fast, ReadFastMode());
-        PageScale scale = ReadPageScale();
-        EXPECT_EQ(both.dpi, scale.dpi);
-        EXPECT_EQ(both.width, scale.width);
-        EXPECT_EQ(both.height, scale.height);
-        EXPECT_EQ(both.annots, ReadAnnotations());
+        UserSettings once = ReadUserSettings();
+        for (const SettingRow& row : kSettings) EXPECT_EQ(once[row.setting], SystemReads(row, IniPath())) << row.key;
     }
     DeleteFileW(IniPath().c_str());
     UserSettings none = ReadUserSettings();
-    EXPECT_EQ(none.dpi, 300u);
-    EXPECT_FALSE(none.fast);
+    EXPECT_EQ(none.dpi(), 300u);
+    EXPECT_FALSE(none.fast());
     EXPECT_FALSE(none.scale().fitted());
-    EXPECT_FALSE(none.annots);
+    EXPECT_FALSE(none.annots());
 }
 
 TEST_F(Settings, FittedSizesAndAnnotations) {
@@ -393,12 +403,12 @@ TEST_F(Settings, FittedSizesAndAnnotations) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         WriteIniText(std::string("[UserSetting]\r\ndpi=150\r\n") + c.text);
-        PageScale scale = ReadPageScale();
+        PageScale scale = ReadUserSettings().scale();
         EXPECT_EQ(scale.dpi, 150u);
         EXPECT_EQ(scale.width, c.width);
         EXPECT_EQ(scale.height, c.height);
         EXPECT_EQ(scale.fitted(), c.width > 0 || c.height > 0);
-        EXPECT_EQ(ReadAnnotations(), c.annots);
+        EXPECT_EQ(ReadUserSettings().annots(), c.annots);
     }
 }
 

@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "pdf/working_copy.h"
+#include "files/working_copy.h"
 #include "support/test_env.h"
+
+using namespace morvane;
 
 namespace {
 
@@ -150,7 +152,9 @@ TEST_F(WorkingCopyTest, LastWriteTimeIsCarriedOver) {
     }
 }
 
-TEST_F(WorkingCopyTest, OwnerDeletesTheCopyAndOnRequestTheEmptyFolder) {
+// The folder stays for the next copy while the module is loaded, and goes at
+// its unload (EndWorkingFiles) when it is empty.
+TEST_F(WorkingCopyTest, OwnerDeletesTheCopyAndTheUnloadTheEmptyFolder) {
     for (EngineReads reads : {EngineReads::kByPath, EngineReads::kThroughHandle}) {
         {
             WorkingCopy copy;
@@ -162,8 +166,9 @@ TEST_F(WorkingCopyTest, OwnerDeletesTheCopyAndOnRequestTheEmptyFolder) {
         {
             WorkingCopy copy;
             ASSERT_TRUE(MakeCopy(copy, source_, reads));
-            copy.RemoveFolderOnExit();
         }
+        EXPECT_TRUE(testenv::FileExists(WorkFolder()));
+        EndWorkingFiles();
         EXPECT_FALSE(testenv::FileExists(WorkFolder()));
     }
 }
@@ -175,8 +180,8 @@ TEST_F(WorkingCopyTest, FolderHoldingOtherCopiesStays) {
         WorkingCopy copy;
         ASSERT_TRUE(MakeCopy(copy, source_));
         EXPECT_EQ(std::wstring(copy.path()), CopyName(1));
-        copy.RemoveFolderOnExit();
     }
+    EndWorkingFiles();
     EXPECT_FALSE(testenv::FileExists(CopyName(1)));
     EXPECT_TRUE(testenv::FileExists(CopyName(0)));
 }
@@ -189,8 +194,8 @@ TEST_F(WorkingCopyTest, ReadOnlySourceLeavesNoCopyBehind) {
         DWORD attributes = GetFileAttributesW(copy.path());
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         EXPECT_FALSE(attributes & FILE_ATTRIBUTE_READONLY);  // the copy is the module's own file
-        copy.RemoveFolderOnExit();
     }
+    EndWorkingFiles();
     EXPECT_FALSE(testenv::FileExists(CopyName(0)));
     EXPECT_FALSE(testenv::FileExists(WorkFolder()));
     SetFileAttributesW(source_.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -11,11 +11,13 @@
 
 #include "host/plugin_api.h"
 #include "morvane_version.h"
-#include "pdf/kept_documents.h"
+#include "documents/kept_documents.h"
 #include "settings/about_box.h"
 #include "settings/settings_dialog.h"
 #include "support/dialog_driver.h"
 #include "support/test_env.h"
+
+using namespace morvane;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "support/test_env.h"
 #include "interface/module_file.h"
 
+using namespace morvane;
+
 namespace {
 
 struct ChildRun {

@@ -6,6 +6,8 @@
 #include "support/test_env.h"
 #include "interface/module_file.h"
 
+using namespace morvane;
+
 namespace {
 
 // The engine brings in the graphics library when it starts; nothing else in

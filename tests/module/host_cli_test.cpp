@@ -11,6 +11,8 @@
 #include "interface/module_file.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 struct HostRun {

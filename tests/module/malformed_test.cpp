@@ -110,10 +110,13 @@ TEST_F(Malformed, EveryEntryPointGivesADesignedCode) {
     }
     EXPECT_GT(listed, 0) << "no variant could be listed at all";
 
-    // A good document listed last removes the now empty working folder.
+    // A good document listed last leaves the working folder empty, and the
+    // module's unload removes it.
     HLOCAL listing = nullptr;
     ASSERT_EQ(api.GetArchiveInfoW(testenv::Fixture(L"three_pages.pdf").c_str(), 0, 0, &listing), 0);
     LocalFree(listing);
+    EXPECT_TRUE(testenv::WorkingFiles().empty());
+    api.Unload();
     EXPECT_FALSE(testenv::FileExists(testenv::PrivateTemp() + L"\\morvane"));
 }
 

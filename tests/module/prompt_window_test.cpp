@@ -12,6 +12,8 @@
 #include "support/prompt_watcher.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 bool JapaneseInterface() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_JAPANESE; }

@@ -10,6 +10,8 @@
 #include "internal/prompt_driver.h"
 #include "support/test_env.h"
 
+using namespace morvane;
+
 namespace {
 
 class SupportQuery : public ::testing::Test {

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "host/plugin_api.h"
-#include "pdf/pdfium.h"
+#include "engine/pdfium.h"
 #include "support/annotation_marks.h"
 #include "support/test_env.h"
+
+using namespace morvane;
 
 namespace {
 

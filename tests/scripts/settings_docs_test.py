@@ -2,7 +2,7 @@
 """usage: tests/scripts/settings_docs_test.py SOURCE_DIR
 
 Checks that every text that lists the settings lists them all: each key of
-[UserSetting] that the module reads (src/settings/settings_keys.h) has its
+[UserSetting] that the module reads (a row of src/settings/settings_table.h) has its
 line in the sample morvane.ini (docs/morvane.ini) and in README.txt's list
 (docs/README.txt), and its row, with what it costs, in the settings tables
 of README.md and the user guide (docs/user-guide.md). README.md's sentence on
@@ -53,12 +53,12 @@ def flat(text):
     return re.sub(r"\s+", " ", text)
 
 
-# The keys of [UserSetting]: those spelled between the two section names.
-keys_header = read("src/settings/settings_keys.h")
-user = keys_header[keys_header.index("kUserSection"):keys_header.index("kSystemSection")]
-keys = re.findall(r'constexpr wchar_t k\w+Key\[\] = L"(\w+)";', user)
+# The keys of [UserSetting]: one row each in the table of settings.
+table = read("src/settings/settings_table.h")
+rows = table[table.index("kSettings[kSettingCount] = {"):]
+keys = re.findall(r'\{Setting::k\w+, L"(\w+)",', rows[:rows.index("};")])
 if len(keys) < 5:
-    fail("only %d [UserSetting] keys found in settings_keys.h: %s" % (len(keys), keys))
+    fail("only %d [UserSetting] keys found in settings_table.h: %s" % (len(keys), keys))
 
 
 def section(text, heading):

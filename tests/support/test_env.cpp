@@ -7,6 +7,8 @@
 #include <cstdio>
 #include "interface/module_file.h"
 
+using namespace morvane;
+
 namespace testenv {
 
 namespace {

@@ -1,0 +1,32 @@
+// One request of the host, made at the door: the settings as the request
+// found them (read once, one view for all its steps), the password prompt it
+// hands to the opening of its document, and its one piece of document work,
+// which its steps share (one document lock held from the first step that
+// needs the document to the request's end, one working copy, one engine load).
+#pragma once
+#include "documents/document_work.h"
+#include "settings/prompt.h"
+#include "settings/settings.h"
+#include "settings/settings_snapshot.h"
+
+namespace morvane {
+
+class Request {
+public:
+    // sourcePath (null: a path the narrow entry points could not widen, which
+    // names no file) stays the caller's for the request's life.
+    explicit Request(const wchar_t* sourcePath)
+        : settings_(CurrentUserSettings()), document_(sourcePath, settings_, &UserPrompt()) {}
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    const wchar_t* sourcePath() const { return document_.sourcePath(); }
+    const UserSettings& settings() const { return settings_; }
+    DocumentWork& document() { return document_; }
+
+private:
+    UserSettings settings_;  // before the work, which reads it
+    DocumentWork document_;
+};
+
+}  // namespace morvane
