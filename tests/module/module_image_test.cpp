@@ -76,8 +76,10 @@ TEST_F(ModuleImage, ImportsOnlyTheEngineAndSystemDlls) {
     for (auto imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.base() + d.VirtualAddress);
          imp->Name != 0; ++imp)
         imported.push_back(Lower(image.base() + imp->Name));
-    EXPECT_NE(std::find(imported.begin(), imported.end(), MORVANE_ENGINE_FILE_NAME), imported.end());
-    EXPECT_EQ(std::find(imported.begin(), imported.end(), "pdfium.dll"), imported.end());
+    EXPECT_TRUE(std::find(imported.begin(), imported.end(), MORVANE_ENGINE_FILE_NAME) != imported.end())
+        << "no import of " MORVANE_ENGINE_FILE_NAME;
+    EXPECT_TRUE(std::find(imported.begin(), imported.end(), "pdfium.dll") == imported.end())
+        << "the engine imported under its common name, pdfium.dll";
     for (const std::string& dll : imported) EXPECT_TRUE(allowed.count(dll)) << "unexpected import " << dll;
 }
 
