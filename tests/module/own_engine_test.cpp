@@ -197,9 +197,11 @@ TEST_F(OwnEngine, AHostAskingForPdfiumByNameGetsAnEngineOfItsOwn) {
     EXPECT_EQ(again.bytes, first.bytes);
 }
 
-// The host draws a document with its pdfium.dll, opening, drawing every page
-// and closing, over and over on a thread of its own, while two other host
-// threads have the module list and draw pages of two documents. Sharing one
+// The host draws the pages of a document with its pdfium.dll, each time
+// opening the document, drawing the page and closing it, over and over on a
+// thread of its own, while two other host threads have the module list and
+// draw pages of three documents (in the ordinary mode: each request opens
+// and closes its document too). Sharing one
 // engine instance, the two sides' engine calls would run at once and, sooner
 // or later, crash the process inside the engine or spoil an image.
 TEST_F(OwnEngine, AHostDrawingWithItsOwnEngineWhileTheModuleWorksOnOtherThreads) {
