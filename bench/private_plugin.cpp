@@ -31,8 +31,8 @@ bool PrivatePlugin::Load(const std::wstring& source, const std::wstring& folder)
         return false;
     }
     // The plug-in takes its engine from its own folder.
-    std::wstring engine = source.substr(0, source.find_last_of(L'\\') + 1) + L"pdfium.dll";
-    CopyFileW(engine.c_str(), (folder + L"\\pdfium.dll").c_str(), FALSE);
+    std::wstring engine = source.substr(0, source.find_last_of(L'\\') + 1) + kEngineFileName;
+    CopyFileW(engine.c_str(), (folder + L"\\" + kEngineFileName).c_str(), FALSE);
     if (!api_.Load(copy_.c_str()) || !api_.IsSupportedW || !api_.GetArchiveInfoW || !api_.GetFileW) {
         fwprintf(stderr, L"morvane-bench: cannot load the plug-in %ls (%lu)\n", copy_.c_str(), GetLastError());
         api_.Unload();

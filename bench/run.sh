@@ -268,7 +268,7 @@ best() { # command... : prints the best wall time in seconds
 }
 hostdir="$docs/plugin-host$suffix"
 mkdir -p "$hostdir"
-cp "$bin/$module" "$bin/pdfium.dll" "$hostdir/"
+cp "$bin/$module" "$bin/pdfium-morvane.dll" "$hostdir/"
 mode() { printf '[UserSetting]\r\ndpi=300\r\nfast=%s\r\n' "$1" >"$hostdir/morvane.ini"; }
 host=("$wine" "$bin/morvane-host.exe" --plugin "$(win "$hostdir/$module")")
 mode 0

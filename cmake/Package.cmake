@@ -3,8 +3,10 @@
 # The zip holds, in one top-level folder morvane-<version>-windows/, what a
 # user drops into a viewer for each architecture, each beside the command-line
 # host of the same architecture to try it with:
-#   x64/  morvane.sph, its pdfium.dll (Windows x64), morvane.ini, morvane-host.exe (64-bit)
-#   x86/  morvane.spi, its pdfium.dll (Windows x86), morvane.ini, morvane-host.exe (32-bit)
+#   x64/  morvane.sph, its engine pdfium-morvane.dll (Windows x64), morvane.ini, morvane-host.exe (64-bit)
+#   x86/  morvane.spi, its engine pdfium-morvane.dll (Windows x86), morvane.ini, morvane-host.exe (32-bit)
+# Each engine is the engine's pdfium.dll of third_party/ under the module's
+# name for it (MORVANE_ENGINE_FILE); no pdfium.dll is in the zip.
 # and, once for both, the sample document, the guides, the licence and the
 # engine's notices. The x64 build makes it (the "release" target, which builds
 # just what goes in, the x86 build included) into the build folder; the x86
@@ -43,10 +45,11 @@ set(MORVANE_X86_PDFIUM_DIR ${CMAKE_SOURCE_DIR}/third_party/pdfium-x86)
 set(MORVANE_PACKED_README ${MORVANE_PACKAGE_DIR}/README.txt)
 configure_file(${CMAKE_SOURCE_DIR}/docs/README.txt ${MORVANE_PACKED_README} @ONLY NEWLINE_STYLE WIN32)
 
-install(FILES ${MORVANE_PACKED_MODULE} ${MORVANE_PACKED_HOST} ${MORVANE_PDFIUM_DIR}/pdfium.dll
-  ${CMAKE_SOURCE_DIR}/docs/morvane.ini DESTINATION x64)
+install(FILES ${MORVANE_PACKED_MODULE} ${MORVANE_PACKED_HOST} ${CMAKE_SOURCE_DIR}/docs/morvane.ini DESTINATION x64)
+install(FILES ${MORVANE_PDFIUM_DIR}/pdfium.dll DESTINATION x64 RENAME ${MORVANE_ENGINE_FILE})
 install(FILES ${MORVANE_X86_PACKAGE_DIR}/morvane.spi ${MORVANE_X86_PACKAGE_DIR}/morvane-host.exe
-  ${MORVANE_X86_PDFIUM_DIR}/pdfium.dll ${CMAKE_SOURCE_DIR}/docs/morvane.ini DESTINATION x86)
+  ${CMAKE_SOURCE_DIR}/docs/morvane.ini DESTINATION x86)
+install(FILES ${MORVANE_X86_PDFIUM_DIR}/pdfium.dll DESTINATION x86 RENAME ${MORVANE_ENGINE_FILE})
 install(FILES ${MORVANE_OUT}/sample.pdf ${CMAKE_SOURCE_DIR}/docs/user-guide.md ${MORVANE_PACKED_README}
   ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
 # The engine's notices, without those of its Android, musl and V8 builds: we

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "interface/module_file.h"
 #include "win/handles.h"
 
 using namespace morvane;
@@ -62,11 +63,11 @@ std::wstring WrongMachineMessage(const std::wstring& path, unsigned long error) 
 std::wstring WrongEngineMessage(const std::wstring& pluginPath) {
     const size_t slash = pluginPath.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return std::wstring();
-    const Machine engine = FileMachine(pluginPath.substr(0, slash + 1) + L"pdfium.dll");
+    const Machine engine = FileMachine(pluginPath.substr(0, slash + 1) + kEngineFileName);
     if (engine == HostMachine() || (engine != Machine::kX86 && engine != Machine::kX64)) return std::wstring();
     return HostMachine() == Machine::kX64
-               ? L"the pdfium.dll beside the plug-in is the 32-bit engine: the 64-bit plug-in needs the 64-bit one, "
-                 L"from the x64 folder"
-               : L"the pdfium.dll beside the plug-in is the 64-bit engine: the 32-bit plug-in needs the 32-bit one, "
-                 L"from the x86 folder";
+               ? L"the " MORVANE_ENGINE_FILE_NAME " beside the plug-in is the 32-bit engine: the 64-bit plug-in "
+                 L"needs the 64-bit one, from the x64 folder"
+               : L"the " MORVANE_ENGINE_FILE_NAME " beside the plug-in is the 64-bit engine: the 32-bit plug-in "
+                 L"needs the 32-bit one, from the x86 folder";
 }

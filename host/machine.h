@@ -35,6 +35,6 @@ const wchar_t* MachineName(Machine machine);
 std::wstring WrongMachineMessage(const std::wstring& path, unsigned long error);
 
 // For a plug-in of this host's architecture that did not load: the sentence
-// that says the pdfium.dll beside it is the engine of the other architecture
-// and where the right one is, or an empty string when it is not.
+// that says its engine beside it (kEngineFileName) is the engine of the other
+// architecture and where the right one is, or an empty string when it is not.
 std::wstring WrongEngineMessage(const std::wstring& pluginPath);

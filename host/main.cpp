@@ -86,7 +86,7 @@ int wmain(int argc, wchar_t** argv) {
         // A DLL it imports is missing; the engine is named in its manifest.
         const bool dependency = code == ERROR_MOD_NOT_FOUND || code == ERROR_SXS_CANT_GEN_ACTCTX;
         out::Error(plugin + L": cannot load the plug-in: " + SystemMessage(code, L"the plug-in") +
-                   (dependency ? L" (pdfium.dll must be in the same folder as the plug-in)" : L""));
+                   (dependency ? L" (" MORVANE_ENGINE_FILE_NAME " must be in the same folder as the plug-in)" : L""));
         return kExitFailed;
     }
     int status;

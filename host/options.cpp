@@ -74,7 +74,7 @@ const wchar_t* UsageText() {
            L"options:\n"
            L"  --plugin PATH        the plug-in to load (default: " MORVANE_MODULE_FILE_NAME " beside this\n"
            L"                       program), by its absolute path as viewers do;\n"
-           L"                       " MORVANE_MODULE_FILE_NAME " needs pdfium.dll in the same folder\n"
+           L"                       " MORVANE_MODULE_FILE_NAME " needs " MORVANE_ENGINE_FILE_NAME " in the same folder\n"
            L"  --narrow             go through the narrow-character entry points (paths in\n"
            L"                       the ANSI code page) instead of the wide ones\n"
            L"  --pages LIST         extract: only these pages, counted from 1, e.g. 1-3,7\n"

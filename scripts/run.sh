@@ -130,7 +130,7 @@ host=("$build/wine-run" "$build/bin/morvane-host.exe")
 x86job="$build/x86/main-job"
 rm -rf "$x86job"
 mkdir -p "$x86job"
-cp "$build/x86/bin/morvane.spi" "$build/x86/bin/pdfium.dll" "$x86job/"
+cp "$build/x86/bin/morvane.spi" "$build/x86/bin/pdfium-morvane.dll" "$x86job/"
 settings64="$build/bin/morvane.ini"
 [ ! -f "$settings64" ] || cp "$settings64" "$x86job/morvane.ini"
 x86host=("$build/wine-run" "$build/x86/bin/morvane-host.exe" --plugin "$(winpath "$x86job/morvane.spi")")

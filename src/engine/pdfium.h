@@ -1,12 +1,14 @@
 // Our declarations of the PDFium functions the module calls, imported by name
-// from pdfium.dll (import library made from pdfium.def). Only these are used.
+// from the module's engine, pdfium-morvane.dll (the engine's pdfium.dll under a
+// name of the module's own; import library made from pdfium.def). Only these
+// are used.
 #pragma once
 #include <cstddef>
 #include <memory>
 #include <type_traits>
 
 // The engine's functions use the C calling convention in both builds: the
-// 32-bit pdfium.dll we ship exports them undecorated and returns with a plain
+// 32-bit engine we ship exports them undecorated and returns with a plain
 // `ret` (cdecl), as its 64-bit build does; so does the file-access callback.
 // The callbacks of the form-fill record carry no convention of their own in
 // the engine's headers either (cdecl); the module sets none of them.

@@ -17,6 +17,7 @@
 #include "documents/kept_documents.h"
 #include "engine/pdfium.h"
 #include "interface/archive_entry.h"
+#include "interface/module_file.h"
 #include "settings/settings.h"
 #include "support/annotation_marks.h"
 #include "support/test_env.h"
@@ -161,7 +162,7 @@ using GetStrideFn = int (*)(FPDF_BITMAP);
 
 TEST_F(PageRenderTest, PixelBlockIsTheEnginesRenderUnchanged) {
     auto getStride = reinterpret_cast<GetStrideFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"pdfium.dll"), "FPDFBitmap_GetStride")));
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(kEngineFileName), "FPDFBitmap_GetStride")));
     ASSERT_NE(getStride, nullptr);
     testenv::ScratchDir dir;
     for (const wchar_t* fixture : {L"pages_corners.pdf", L"pages_mixed.pdf", L"three_pages.pdf"}) {

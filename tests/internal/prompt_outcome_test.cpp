@@ -11,6 +11,7 @@
 #include "internal/prompt_driver.h"
 #include "engine/open_document.h"
 #include "interface/module.h"
+#include "interface/module_file.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
@@ -54,14 +55,14 @@ private:
     }
     void Seen(const char* password) { passwords_.push_back(password ? password : "(null)"); }
 
-    // Swaps the import address of name from pdfium.dll; gives the one it replaced.
+    // Swaps the import address of name from the engine; gives the one it replaced.
     static void* Patch(const char* name, void* replacement) {
         auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
         auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
         auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
         const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
         for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp) {
-            if (lstrcmpiA(reinterpret_cast<const char*>(base + imp->Name), "pdfium.dll") != 0) continue;
+            if (lstrcmpiA(reinterpret_cast<const char*>(base + imp->Name), MORVANE_ENGINE_FILE_NAME) != 0) continue;
             auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
             auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
             for (; names->u1.AddressOfData; ++names, ++slots) {

@@ -1,7 +1,9 @@
 // Installing by dropping the two files into a plug-in folder: a host program in
 // another folder, without the engine and with neither folder on PATH, loads
 // morvane.sph by its full path and gets the engine from beside it, whatever
-// search order it loads with. Without the engine beside it the load fails.
+// search order it loads with. Without the engine beside it the load fails,
+// though the engine be beside the host, or beside the plug-in under its common
+// name (pdfium.dll, as an earlier release put it there).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +57,7 @@ protected:
         ASSERT_TRUE(testenv::CopyModuleTo(alone + std::wstring(L"\\") + kModuleFileName));
         host = viewer + L"\\plain_host.exe";
         ASSERT_TRUE(CopyFileW((bin + L"plain_host.exe").c_str(), host.c_str(), FALSE));
+        ASSERT_FALSE(testenv::FileExists(viewer + L"\\" + kEngineFileName));
         ASSERT_FALSE(testenv::FileExists(viewer + L"\\pdfium.dll"));
     }
     testenv::ScratchDir root;
@@ -74,6 +77,9 @@ TEST_F(DropIn, LoadsWithTheEngineBesideItInEveryLoadMode) {
 
 TEST_F(DropIn, FailsToLoadWithoutTheEngineBesideIt) {
     const std::wstring pdf = testenv::Fixture(L"three_pages.pdf");
+    const std::wstring engine = testenv::BinDir() + kEngineFileName;
+    ASSERT_TRUE(testenv::LinkOrCopy(engine, alone + L"\\pdfium.dll"));
+    ASSERT_TRUE(testenv::LinkOrCopy(engine, viewer + L"\\" + kEngineFileName));
     for (const wchar_t* mode : kModes) {
         ChildRun run = Start(host, std::wstring(mode) + L" \"" + alone + L"\\" + kModuleFileName + L"\" \"" + pdf + L"\"", viewer);
         EXPECT_EQ(run.status, 3u) << testenv::Narrow(mode) << ": " << run.out;

@@ -16,9 +16,9 @@ bool EngineStarted() { return GetModuleHandleW(L"gdiplus.dll") != nullptr; }
 
 TEST(EngineStart, NotAtLoadButOnTheFirstRequestThatOpensADocument) {
     ASSERT_FALSE(EngineStarted()) << "the test program itself loaded the graphics library";
-    ASSERT_EQ(GetModuleHandleW(L"pdfium.dll"), nullptr);
+    ASSERT_EQ(GetModuleHandleW(kEngineFileName), nullptr);
 
-    // Still, the engine is bound at load: where pdfium.dll cannot be found (only
+    // Still, the engine is bound at load: where its engine cannot be found (only
     // the module's own folder and the system's are searched), the module does
     // not load at all.
     testenv::ScratchDir folder;

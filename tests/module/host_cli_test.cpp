@@ -98,7 +98,7 @@ TEST_F(HostCli, HelpExplainsEveryCommandAndOption) {
     EXPECT_EQ(run.status, 0u);
     for (const char* word : {"info", "check FILE", "list FILE", "extract FILE [DEST]", "--plugin PATH", "--narrow",
                              "--pages LIST", "--memory", "--replace", "--password TEXT", "--version",
-                             "\"Enter password!\"", "exit status", "pdfium.dll",
+                             "\"Enter password!\"", "exit status", "needs " MORVANE_ENGINE_FILE_NAME,
                              "no prompt comes; with --password", "the host then says which one did"})
         EXPECT_TRUE(Has(run.out, word)) << word;
 }
@@ -173,20 +173,25 @@ TEST_F(HostCli, VersionsOfTheHostAndThePlugin) {
     EXPECT_TRUE(Has(run.out, "\nversion    " + version + " (" + engine + ")\r\n")) << run.out;
     EXPECT_TRUE(Has(run.out, " ConfigurationDlg")) << run.out;
     // A plug-in without a version resource says so.
-    run = Host({L"--plugin", testenv::BinDir() + L"pdfium.dll", L"info"}, L"", false);
+    run = Host({L"--plugin", testenv::BinDir() + kEngineFileName, L"info"}, L"", false);
     EXPECT_FALSE(Has(run.out, "version    " + version)) << run.out;
 }
 
 // A plug-in file that is missing, not a DLL, a DLL without the entry points,
-// or morvane.sph without the engine beside it. System messages name what they
-// are about instead of showing a raw insert (%1).
+// or morvane.sph without the engine beside it (also where an earlier release's
+// pdfium.dll is there, which the plug-in does not use). System messages name
+// what they are about instead of showing a raw insert (%1).
 TEST_F(HostCli, UnusablePluginsAreReported) {
     testenv::ScratchDir dir;
     const std::wstring fake = dir / L"fake.sph";
     ASSERT_TRUE(testenv::WriteFileBytes(fake, "not a module", 12));
     const std::wstring alone = dir / kModuleFileName;
     ASSERT_TRUE(testenv::CopyModuleTo(alone));
-    const std::wstring engine = testenv::BinDir() + L"pdfium.dll";
+    const std::wstring engine = testenv::BinDir() + kEngineFileName;
+    testenv::ScratchDir upgraded;
+    const std::wstring beside = upgraded / kModuleFileName;
+    ASSERT_TRUE(testenv::CopyModuleTo(beside));
+    ASSERT_TRUE(testenv::LinkOrCopy(engine, upgraded / L"pdfium.dll"));
     const std::wstring three = Fixture(L"three_pages.pdf");
     struct Case {
         std::vector<std::wstring> args;
@@ -194,7 +199,8 @@ TEST_F(HostCli, UnusablePluginsAreReported) {
     } cases[] = {
         {{L"--plugin", dir / L"none.sph", L"info"}, "no such plug-in file"},
         {{L"--plugin", fake, L"info"}, "cannot load the plug-in"},
-        {{L"--plugin", alone, L"info"}, "pdfium.dll must be in the same folder as the plug-in"},
+        {{L"--plugin", alone, L"info"}, MORVANE_ENGINE_FILE_NAME " must be in the same folder as the plug-in"},
+        {{L"--plugin", beside, L"info"}, MORVANE_ENGINE_FILE_NAME " must be in the same folder as the plug-in"},
         {{L"--plugin", engine, L"info"}, "does not offer GetPluginInfoW"},
         {{L"--plugin", engine, L"--narrow", L"info"}, "does not offer GetPluginInfo"},
         {{L"--plugin", engine, L"check", three}, "does not offer IsSupportedW"},
@@ -237,30 +243,30 @@ TEST_F(HostCli, PluginsOfTheOtherArchitectureAreNamedAsSuch) {
             EXPECT_EQ(run.status, 1u) << testenv::Narrow(plugin);
             EXPECT_TRUE(Has(run.err, "cannot load the plug-in: it is not built for this host")) << run.err;
             EXPECT_TRUE(Has(run.err, expected)) << run.err;
-            EXPECT_FALSE(Has(run.err, "pdfium.dll")) << run.err;
+            EXPECT_FALSE(Has(run.err, "pdfium")) << run.err;
         }
     }
 }
 
-// This host's plug-in with the other architecture's pdfium.dll beside it: the
+// This host's plug-in with the other architecture's engine beside it: the
 // engine is named as the one to change, not as missing. The other build's own
 // engine when it is there, and always a copy of this build's engine whose PE
 // header names the other machine type.
 TEST_F(HostCli, AnEngineOfTheOtherArchitectureIsNamedAsSuch) {
 #ifdef _WIN64
-    const char* expected = "cannot load the plug-in: the pdfium.dll beside the plug-in is the 32-bit engine: "
+    const char* expected = "cannot load the plug-in: the " MORVANE_ENGINE_FILE_NAME " beside the plug-in is the 32-bit engine: "
                            "the 64-bit plug-in needs the 64-bit one, from the x64 folder";
 #else
-    const char* expected = "cannot load the plug-in: the pdfium.dll beside the plug-in is the 64-bit engine: "
+    const char* expected = "cannot load the plug-in: the " MORVANE_ENGINE_FILE_NAME " beside the plug-in is the 64-bit engine: "
                            "the 32-bit plug-in needs the 32-bit one, from the x86 folder";
 #endif
     testenv::ScratchDir patched, real;
-    ASSERT_NO_FATAL_FAILURE(CopyAsOtherMachine(testenv::BinDir() + L"pdfium.dll", patched / L"pdfium.dll"));
+    ASSERT_NO_FATAL_FAILURE(CopyAsOtherMachine(testenv::BinDir() + kEngineFileName, patched / kEngineFileName));
     std::vector<const testenv::ScratchDir*> folders = {&patched};
     const std::wstring other = OtherModule();
     if (!other.empty()) {
-        const std::wstring engine = other.substr(0, other.find_last_of(L'\\') + 1) + L"pdfium.dll";
-        ASSERT_TRUE(testenv::LinkOrCopy(engine, real / L"pdfium.dll")) << "the other build's engine is missing";
+        const std::wstring engine = other.substr(0, other.find_last_of(L'\\') + 1) + kEngineFileName;
+        ASSERT_TRUE(testenv::LinkOrCopy(engine, real / kEngineFileName)) << "the other build's engine is missing";
         folders.push_back(&real);
     }
     for (const testenv::ScratchDir* folder : folders) {

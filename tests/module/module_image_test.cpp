@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "interface/module_file.h"
 #include "support/test_env.h"
+
+using namespace morvane;
 
 namespace {
 
@@ -62,8 +65,10 @@ TEST_F(ModuleImage, IsADllOfItsArchitectureExportingExactlyTheInterface) {
         EXPECT_NE(GetProcAddress(image.module, name.c_str()), nullptr) << name;
 }
 
+// The engine under its own name, never the common pdfium.dll, which a host
+// or another of its plug-ins may load (and which would then be shared).
 TEST_F(ModuleImage, ImportsOnlyTheEngineAndSystemDlls) {
-    const std::set<std::string> allowed = {"pdfium.dll", "kernel32.dll", "user32.dll", "shlwapi.dll",
+    const std::set<std::string> allowed = {MORVANE_ENGINE_FILE_NAME, "kernel32.dll", "user32.dll", "shlwapi.dll",
                                            "crypt32.dll", "advapi32.dll", "msvcrt.dll", "gdi32.dll"};
     const auto& d = image.dir(IMAGE_DIRECTORY_ENTRY_IMPORT);
     ASSERT_NE(d.Size, 0u);
@@ -71,8 +76,23 @@ TEST_F(ModuleImage, ImportsOnlyTheEngineAndSystemDlls) {
     for (auto imp = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.base() + d.VirtualAddress);
          imp->Name != 0; ++imp)
         imported.push_back(Lower(image.base() + imp->Name));
-    EXPECT_NE(std::find(imported.begin(), imported.end(), "pdfium.dll"), imported.end());
+    EXPECT_TRUE(std::find(imported.begin(), imported.end(), MORVANE_ENGINE_FILE_NAME) != imported.end())
+        << "no import of " MORVANE_ENGINE_FILE_NAME;
+    EXPECT_TRUE(std::find(imported.begin(), imported.end(), "pdfium.dll") == imported.end())
+        << "the engine imported under its common name, pdfium.dll";
     for (const std::string& dll : imported) EXPECT_TRUE(allowed.count(dll)) << "unexpected import " << dll;
+}
+
+// The manifest makes the engine one of the module's own files, so the loader
+// takes it from the module's folder: it names the file the module imports.
+TEST_F(ModuleImage, ItsManifestNamesTheEngineItImports) {
+    HRSRC found = FindResourceW(image.module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const char* text = static_cast<const char*>(LockResource(LoadResource(image.module, found)));
+    ASSERT_NE(text, nullptr);
+    const std::string manifest(text, SizeofResource(image.module, found));
+    EXPECT_NE(manifest.find("<file name=\"" MORVANE_ENGINE_FILE_NAME "\"/>"), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("\"pdfium.dll\""), std::string::npos) << manifest;
 }
 
 }  // namespace

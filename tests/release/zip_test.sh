@@ -3,7 +3,9 @@
 # BUILD (the x64 build, which packs the x86 build in BUILD/x86 too), checks its
 # tree (one top-level folder NAME/ with the folders x64/ and x86/, the files
 # the guide lists, stripped modules and hosts of the right architectures, each
-# module with its own engine, only the engine's Windows notices), unpacks it
+# module with its own engine under the module's name for it, pdfium-morvane.dll,
+# the pinned build, and no pdfium.dll beside it, only the engine's Windows
+# notices), unpacks it
 # into a fresh folder and drives each architecture's module from the host of
 # its architecture: from the host's own folder by default, and from a copy of
 # the host in another folder by its path (info, list, check and extract of the
@@ -44,8 +46,8 @@ if grep -v "^$name/" "$work/entries" >"$work/spilled"; then
   fail "entries outside $name/: $(tr '\n' ' ' <"$work/spilled")"
 fi
 sed "s|^$name/||" "$work/entries" >"$work/contents"
-for f in x64/morvane.sph x64/pdfium.dll x64/morvane-host.exe x64/morvane.ini \
-         x86/morvane.spi x86/pdfium.dll x86/morvane-host.exe x86/morvane.ini \
+for f in x64/morvane.sph x64/pdfium-morvane.dll x64/morvane-host.exe x64/morvane.ini \
+         x86/morvane.spi x86/pdfium-morvane.dll x86/morvane-host.exe x86/morvane.ini \
          sample.pdf user-guide.md README.txt LICENSE \
          licenses/pdfium/BUILD_LICENSES/pdfium.txt licenses/pdfium/BUILD_LICENSES/freetype.txt \
          licenses/pdfium/BUILD_LICENSES/SHARED/Apache-2.0.txt \
@@ -53,6 +55,11 @@ for f in x64/morvane.sph x64/pdfium.dll x64/morvane-host.exe x64/morvane.ini \
          licenses/pdfium/BUILD_LICENSES/all_except_musl/llvm-libc.txt; do
   grep -qx "$f" "$work/contents" || fail "$f missing from the zip"
 done
+# The engine goes by the module's name for it only: no pdfium.dll (in any
+# spelling) in a module's folder, where a host would take it for its own.
+if grep -ix -e 'x64/pdfium\.dll' -e 'x86/pdfium\.dll' "$work/contents" >"$work/common"; then
+  fail "the engine under its common name in the zip: $(tr '\n' ' ' <"$work/common")"
+fi
 # Nothing else beside the two folders but the shared files.
 if grep -v -e '^x64/' -e '^x86/' -e '^licenses/' -e '/$' "$work/contents" |
    grep -vx -e sample.pdf -e user-guide.md -e README.txt -e LICENSE >"$work/extra"; then
@@ -75,8 +82,8 @@ python3 - "$dir" <<'PY' || fail "a packed binary is not stripped or of the wrong
 import os, struct, sys
 root = sys.argv[1]
 machines = {"x64": 0x8664, "x86": 0x14C}
-for arch, files in (("x64", ["morvane.sph", "morvane-host.exe", "pdfium.dll"]),
-                    ("x86", ["morvane.spi", "morvane-host.exe", "pdfium.dll"])):
+for arch, files in (("x64", ["morvane.sph", "morvane-host.exe", "pdfium-morvane.dll"]),
+                    ("x86", ["morvane.spi", "morvane-host.exe", "pdfium-morvane.dll"])):
     for name in files:
         path = os.path.join(root, arch, name)
         data = open(path, "rb").read()
@@ -84,7 +91,7 @@ for arch, files in (("x64", ["morvane.sph", "morvane-host.exe", "pdfium.dll"]),
         machine = struct.unpack_from("<H", data, pe + 4)[0]
         if machine != machines[arch]:
             sys.exit("%s/%s: machine %#x" % (arch, name, machine))
-        if name == "pdfium.dll":
+        if name == "pdfium-morvane.dll":
             continue
         symbols_at, symbols = struct.unpack_from("<II", data, pe + 4 + 8)
         count = struct.unpack_from("<H", data, pe + 4 + 2)[0]
@@ -107,8 +114,17 @@ PY
   fail "the packed x64 module is not smaller than the build's"
 [ "$(stat -c %s "$dir/x86/morvane.spi")" -lt "$(stat -c %s "$build/x86/bin/morvane.spi")" ] ||
   fail "the packed x86 module is not smaller than the build's"
-cmp -s "$dir/x64/pdfium.dll" "$build/bin/pdfium.dll" || fail "x64/pdfium.dll is not the x64 build's engine"
-cmp -s "$dir/x86/pdfium.dll" "$build/x86/bin/pdfium.dll" || fail "x86/pdfium.dll is not the x86 build's engine"
+cmp -s "$dir/x64/pdfium-morvane.dll" "$build/bin/pdfium-morvane.dll" ||
+  fail "x64/pdfium-morvane.dll is not the x64 build's engine"
+cmp -s "$dir/x86/pdfium-morvane.dll" "$build/x86/bin/pdfium-morvane.dll" ||
+  fail "x86/pdfium-morvane.dll is not the x86 build's engine"
+# Renamed, the engines are still the pinned builds, byte for byte.
+# shellcheck source=../../scripts/pdfium.lock
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/pdfium.lock"
+[ "$(sha256sum <"$dir/x64/pdfium-morvane.dll" | cut -d' ' -f1)" = "$DLL_SHA256" ] ||
+  fail "x64/pdfium-morvane.dll is not the pinned x64 engine (scripts/pdfium.lock)"
+[ "$(sha256sum <"$dir/x86/pdfium-morvane.dll" | cut -d' ' -f1)" = "$X86_DLL_SHA256" ] ||
+  fail "x86/pdfium-morvane.dll is not the pinned x86 engine (scripts/pdfium.lock)"
 
 for arch in x64 x86; do
   tr -d '\r' <"$dir/$arch/morvane.ini" | grep -q '^dpi=300$' || fail "$arch/morvane.ini has no dpi setting"
@@ -137,12 +153,15 @@ if bad:
 print("zip_test: %d text files, every line of each with a Windows line end" % checked)
 PY
 # README.txt: the files, where they go, and which of the two to pick.
-for phrase in morvane.sph morvane.spi pdfium.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane' \
-              'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'not interchangeable'; do
+for phrase in morvane.sph morvane.spi pdfium-morvane.dll morvane-host 'dpi=' 'pw=' 'both files' '%TEMP%\morvane' \
+              'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'not interchangeable' \
+              'the plug-in no longer uses the old pdfium.dll beside it, so delete that file, unless'; do
   tr '\r\n' '  ' <"$dir/README.txt" | sed 's/  */ /g' | grep -qF -- "$phrase" || fail "README.txt does not mention $phrase"
 done
 for phrase in 'Your viewer is 32-bit if' 'Your viewer is 64-bit if' 'needs the engine of its own architecture beside it' \
-              'the pdfium.dll beside the plug-in is the 32-bit engine' 'its 32-bit build with `morvane.spi`'; do
+              'the pdfium-morvane.dll beside the plug-in is the 32-bit engine' 'its 32-bit build with `morvane.spi`' \
+              'Upgrading from a release that came with `pdfium.dll`' \
+              'The plug-in no longer uses the old `pdfium.dll` beside it: delete that file, unless'; do
   tr '\r\n' '  ' <"$dir/user-guide.md" | sed 's/\*\*//g; s/  */ /g' | grep -qF -- "$phrase" ||
     fail "user-guide.md does not say: $phrase"
 done
@@ -189,18 +208,18 @@ for pair in "x64 x86/morvane.spi" "x86 x64/morvane.sph"; do
   grep -q "it is not built for this host" "$work/wrong.txt" || fail "the $arch host does not say why $module does not load: $(cat "$work/wrong.txt")"
 done
 
-# A plug-in with the other folder's pdfium.dll beside it: the host names the
+# A plug-in with the other folder's engine beside it: the host names the
 # engine as the one to change, and the folder to take it from.
 for pair in "x64 morvane.sph x86 32-bit" "x86 morvane.spi x64 64-bit"; do
   read -r arch module wrong bits <<<"$pair"
   mixed="$work/mixed-$arch"
   mkdir -p "$mixed"
   cp "$dir/$arch/$module" "$dir/$arch/morvane-host.exe" "$mixed/"
-  cp "$dir/$wrong/pdfium.dll" "$mixed/"
+  cp "$dir/$wrong/pdfium-morvane.dll" "$mixed/"
   if "$build/wine-run" "$mixed/morvane-host.exe" list "$(win "$sample")" >"$work/wrong.txt" 2>&1; then
     fail "the $arch plug-in loaded beside the $wrong engine"
   fi
-  grep -qF "the pdfium.dll beside the plug-in is the $bits engine" "$work/wrong.txt" ||
+  grep -qF "the pdfium-morvane.dll beside the plug-in is the $bits engine" "$work/wrong.txt" ||
     fail "the $arch host does not name the $wrong engine beside $module: $(cat "$work/wrong.txt")"
   grep -qF "from the $arch folder" "$work/wrong.txt" || fail "the $arch host does not say where the right engine is"
 done

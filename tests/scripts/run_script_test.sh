@@ -50,7 +50,7 @@ EOF
 chmod +x "$work/tree/scripts/build.sh" "$work/build/wine-run"
 mkdir -p "$work/build/x86/bin"
 : >"$work/build/x86/bin/morvane.spi"
-: >"$work/build/x86/bin/pdfium.dll"
+: >"$work/build/x86/bin/pdfium-morvane.dll"
 : >"$work/build/bin/sample.pdf"
 : >"$work/docs/my.pdf"
 : >"$work/docs/other.pdf"

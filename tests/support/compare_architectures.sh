@@ -44,7 +44,7 @@ python3 "$here/pe_tables.py" "$x86/bin/morvane.spi" | grep -v '^machine' |
        s/^import user32\.dll!GetWindowLongW$/import user32.dll!GetWindowLongPtrW/;
        s/^import user32\.dll!SetWindowLongW$/import user32.dll!SetWindowLongPtrW/' | sort >"$work/x86.tables"
 grep -q '^export GetFileW$' "$work/x64.tables" || fail "no export table read from the x64 module"
-grep -q '^import pdfium.dll!FPDF_LoadCustomDocument$' "$work/x86.tables" || fail "no import table read from the x86 module"
+grep -q '^import pdfium-morvane.dll!FPDF_LoadCustomDocument$' "$work/x86.tables" || fail "no import table read from the x86 module"
 diff -u "$work/x64.tables" "$work/x86.tables" >"$work/tables.diff" ||
   { cat "$work/tables.diff" >&2; fail "the x86 module's export or import table is not the x64 module's"; }
 echo "export and import tables: the same ($(grep -c '^export' "$work/x64.tables") exports, $(grep -c '^import' "$work/x64.tables") imports)"
@@ -59,7 +59,7 @@ for arch in x64 x86; do
   build=$x64 module=morvane.sph
   [ "$arch" = x86 ] && build=$x86 module=morvane.spi
   mkdir "$work/$arch"
-  cp "$build/bin/$module" "$build/bin/pdfium.dll" "$work/$arch/"
+  cp "$build/bin/$module" "$build/bin/pdfium-morvane.dll" "$work/$arch/"
   printf '[UserSetting]\r\ndpi=100\r\n' >"$work/$arch/morvane.ini"
   "$x64/wine-run" "$build/bin/member_dump.exe" "$(win "$work/$arch/$module")" "$(win "$work/$arch.dump")" \
     "$(win "$fixtures")" "$(win "$fixtures/malformed")" </dev/null &

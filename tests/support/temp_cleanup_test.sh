@@ -67,7 +67,7 @@ older="$temp/mvproc-older-$$"
 making="$temp/mvproc-making-$$"
 planted=("$ended" "$older" "$making")
 mkdir -p "$ended/plugin" "$older/plugin" "$making" || fail "cannot plant folders in $temp"
-touch "$ended/owner.lock" "$ended/plugin/pdfium.dll" "$older/plugin/pdfium.dll"
+touch "$ended/owner.lock" "$ended/plugin/pdfium-morvane.dll" "$older/plugin/pdfium-morvane.dll"
 touch -d '2 minutes ago' "$older"
 
 step=$(bash "$here/ctest_fixtures.sh" "$build" clean-temp 2>&1) || fail "the clean-up step failed: $step"

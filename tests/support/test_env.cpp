@@ -124,7 +124,7 @@ bool CopyModuleTo(const std::wstring& path) { return CopyFileW(BuiltModulePath()
 std::wstring PutModuleInto(const std::wstring& folder) {
     const std::wstring path = folder + std::wstring(L"\\") + kModuleFileName;
     // The module takes its engine from its own folder.
-    if (!CopyModuleTo(path) || !LinkOrCopy(BinDir() + L"pdfium.dll", folder + L"\\pdfium.dll"))
+    if (!CopyModuleTo(path) || !LinkOrCopy(BinDir() + kEngineFileName, folder + L"\\" + kEngineFileName))
         return std::wstring();
     return path;
 }

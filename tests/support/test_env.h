@@ -44,8 +44,8 @@ std::wstring BuiltModulePath();
 std::wstring Fixture(const wchar_t* name);   // bin\fixtures\<name>
 // A copy of the module in a folder of this program's own, so that its settings
 // file (beside it) is neither the user's nor shared with other test programs
-// running at once. pdfium.dll is put beside it, where the module looks for its
-// engine. Made once per process. The module is a copy of its own (CopyModuleTo);
+// running at once. Its engine (kEngineFileName) is put beside it, where the
+// module looks for it. Made once per process. The module is a copy of its own (CopyModuleTo);
 // the engine is a hard link where the file system allows, so the folder that
 // Wine cannot remove at exit (the engine stays mapped) costs no space until the
 // next run removes it.
