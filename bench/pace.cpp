@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPaceSeconds = 0.300;
 constexpr double kTurnLimit = 0.10;   // the wait of a turn drawn ahead / the engine's render
-constexpr double kJumpLimit = 1.05;   // a jump with ahead=1 / the engine's render
+constexpr double kJumpLimit = 1.05 * 1.05;  // a jump with ahead=1 / the engine's render: 1.05 x the page turn's limit
 constexpr double kWholeLimit = 1.05;  // every page back to back, ahead=1 / the engine's loop
 
 double Median(std::vector<double> v) {

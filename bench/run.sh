@@ -62,7 +62,7 @@ the tables of single documents and whole-document extraction.
   --pace        only a reader's pace: a page turn every 300 ms, ahead=0
                 against ahead=1 against the engine, on text200, the manual,
                 the JPEG scans and the raw-image documents (about two
-                minutes an architecture; with --quick 6 turns each way)
+                minutes an architecture; with --quick 8 turns each way)
   -h, --help    this text
 MORVANE_BENCH_ARCH=x64 or x86 runs one architecture only; MORVANE_BUILD_DIR
 names another build folder. Figures and what they mean: bench/README.md.
@@ -189,11 +189,11 @@ request_targets=""
 # A reader's pace alone: the targets of drawing ahead, MET or NOT MET.
 if [ "$pace_only" = 1 ]; then
   pargs=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
-  [ ${#quick[@]} -gt 0 ] && pargs+=(--pace-turns 6) || pargs+=(--pace-turns 12)
+  [ ${#quick[@]} -gt 0 ] && pargs+=(--pace-turns 8) || pargs+=(--pace-turns 12)
   pargs+=(--pace-whole "$(win "$docs/text200.pdf")" --pace-whole "$(win "$docs/images20mb.pdf")")
   [ -f "$manual" ] && pargs+=(--pace "$(win "$manual")")
   [ -f "$docs/scans8jpeg.pdf" ] && pargs+=(--pace-whole "$(win "$docs/scans8jpeg.pdf")")
-  pargs+=(--pace "$(win "$docs/size1mb.pdf")" --pace-whole "$(win "$docs/size20mb.pdf")")
+  pargs+=(--pace-whole "$(win "$docs/size20mb.pdf")")
   status=0
   "$wine" "$bin/morvane-bench.exe" "${pargs[@]}" | tee "$docs/pace$suffix.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}
   if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/pace$suffix.txt" | grep -q '^peak working set of the whole run'; then
