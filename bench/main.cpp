@@ -2,7 +2,7 @@
 //               [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...
 //               [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]
 //               [--requests FILE]... [--annots FILE]... [--annots-pages N] [--whole FILE]...
-//               [FILE...]
+//               [--pace FILE]... [--pace-turns N] [--pace-whole FILE]... [FILE...]
 //
 // In this one process: for each FILE, the plug-in (fast=0) against the engine
 // with nothing kept open; for the --size files and the --count files, fast=0
@@ -11,7 +11,10 @@
 // --turns: five copies of a document used in turn against four; --record:
 // GetFileInfoW then GetFileW against GetFileW alone; --annots: annots=1 against
 // annots=0 (at most N pages of each, all by default); --whole: every page by
-// GetFileW (fast=1, kept) against the engine's loop kept open by path. --first measures only the
+// GetFileW (fast=1, kept) against the engine's loop kept open by path; --pace:
+// a turn every 300 ms, ahead=0 against ahead=1 against the engine's render of
+// the page (N turns each way, 10 by default), --pace-whole also every page
+// back to back with ahead=1. --first measures only the
 // first page of a document not yet open, once, for a cold-file run; --requests
 // does each kind of request on the file in a stretch marked for a Wine server
 // trace (bench/run.sh --requests counts the server requests in it). The
@@ -33,6 +36,7 @@
 #include "kept_open.h"
 #include "memory_watch.h"
 #include "nothing_kept.h"
+#include "pace.h"
 #include "private_plugin.h"
 #include "request_counts.h"
 #include "targets.h"
@@ -48,7 +52,7 @@ const char kUsage[] =
     "                     [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...\n"
     "                     [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]\n"
     "                     [--requests FILE]... [--annots FILE]... [--annots-pages N] [--whole FILE]...\n"
-    "                     [FILE...]\n";
+    "                     [--pace FILE]... [--pace-turns N] [--pace-whole FILE]... [FILE...]\n";
 
 std::wstring FullPath(const std::wstring& path) {
     wchar_t full[MAX_PATH];
@@ -82,6 +86,8 @@ int wmain(int argc, wchar_t** argv) {
     int rounds = 3;
     unsigned dpi = 300;
     int annotsPages = 0;
+    int paceTurns = 10;
+    std::vector<std::wstring> paced, pacedWhole;
     std::vector<std::wstring> files, sizes, counts, manuals, requests, annotated, whole;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
@@ -112,6 +118,12 @@ int wmain(int argc, wchar_t** argv) {
             annotated.push_back(FullPath(argv[++i]));
         } else if (a == L"--whole" && more) {
             whole.push_back(FullPath(argv[++i]));
+        } else if (a == L"--pace" && more) {
+            paced.push_back(FullPath(argv[++i]));
+        } else if (a == L"--pace-whole" && more) {
+            pacedWhole.push_back(FullPath(argv[++i]));
+        } else if (a == L"--pace-turns" && more) {
+            paceTurns = std::max(2, _wtoi(argv[++i]));
         } else if (a == L"--annots-pages" && more) {
             annotsPages = std::max(0, _wtoi(argv[++i]));
         } else if (a == L"--first" && more) {
@@ -130,7 +142,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (files.empty() && sizes.empty() && counts.empty() && manuals.empty() && turns.empty() && record.empty() &&
         first.empty() && requests.empty() && annotated.empty() &&
-        whole.empty()) {
+        whole.empty() && paced.empty() && pacedWhole.empty()) {
         fputs(kUsage, stderr);
         return 2;
     }
@@ -167,6 +179,10 @@ int wmain(int argc, wchar_t** argv) {
         if (!whole.empty())
             printf("== whole document, fast=1: GetFileW of every page against the engine's loop kept open by path ==\n");
         for (const std::wstring& f : whole) status |= RunWholeDocument(context, f);
+        if (!paced.empty() || !pacedWhole.empty())
+            printf("== a reader's pace: a turn every 300 ms, fast=1, ahead=0 against ahead=1 against the engine ==\n");
+        for (const std::wstring& f : paced) status |= RunPace(context, f, paceTurns, false);
+        for (const std::wstring& f : pacedWhole) status |= RunPace(context, f, paceTurns, true);
     }
     printf("peak working set of the whole run: %.1f MB\n", static_cast<double>(PeakWorkingSet()) / 1048576.0);
     targets.Print();

@@ -8,6 +8,9 @@ bench/run.sh writes them into build/bench/.
   text200.pdf    200 Letter pages of running text
   images20mb.pdf 8 Letter pages, each one 1000 x 900 RGB image (about 20 MB),
                  stored raw and FlateDecode in turn
+  scans8jpeg.pdf 8 Letter pages, each a JPEG scan of a page of text200.pdf at
+                 150 dpi (1275 x 1650, DCTDecode), made with Ghostscript when
+                 it is there (left out otherwise)
 
 With --axes, also the documents of the two axes of the kept-open comparison:
 
@@ -129,6 +132,56 @@ def write_image_document(target, megabytes):
     os.replace(target + ".part", target)
 
 
+def jpeg_size(data):
+    """Width and height from the first start-of-frame marker of a JPEG."""
+    at = 2
+    while at + 9 < len(data):
+        if data[at] != 0xFF:
+            raise ValueError("not a JPEG marker")
+        marker, length = data[at + 1], int.from_bytes(data[at + 2:at + 4], "big")
+        if marker in (0xC0, 0xC1, 0xC2):
+            return int.from_bytes(data[at + 7:at + 9], "big"), int.from_bytes(data[at + 5:at + 7], "big")
+        at += 2 + length
+    raise ValueError("no start of frame")
+
+
+def write_jpeg_scans(target, text_pdf):
+    """8 pages of text_pdf rendered to JPEG by Ghostscript, each a page of its own; False without gs."""
+    import shutil
+    import subprocess
+    import tempfile
+    if not shutil.which("gs"):
+        return False
+    with tempfile.TemporaryDirectory() as scratch:
+        subprocess.run(["gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=jpeg", "-r150", "-dJPEGQ=80",
+                        "-dFirstPage=1", "-dLastPage=8", "-o", os.path.join(scratch, "p%02d.jpg"), text_pdf],
+                       check=True)
+        scans = [open(os.path.join(scratch, "p%02d.jpg" % (n + 1)), "rb").read() for n in range(8)]
+    offsets = []
+    with open(target + ".part", "wb") as f:
+        def put(body):
+            offsets.append(f.tell())
+            f.write(b"%d 0 obj\n" % len(offsets) + body + b"\nendobj\n")
+        f.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        put(b"<< /Type /Catalog /Pages 2 0 R >>")
+        kids = b" ".join(b"%d 0 R" % (3 + 3 * n) for n in range(len(scans)))
+        put(b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, len(scans)))
+        for n, jpeg in enumerate(scans):
+            page = 3 + 3 * n
+            width, height = jpeg_size(jpeg)
+            put(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
+                b"/Resources << /XObject << /Im1 %d 0 R >> >> >>" % (page + 1, page + 2))
+            put(stream(b"q 612 0 0 792 0 0 cm /Im1 Do Q\n"))
+            put(stream(jpeg, "/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+                             "/BitsPerComponent 8 /Filter /DCTDecode " % (width, height)))
+        xref = f.tell()
+        f.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
+        f.write(b"".join(b"%010d 00000 n \n" % off for off in offsets))
+        f.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
+    os.replace(target + ".part", target)
+    return True
+
+
 SIZES = (1, 20, 100, 300)
 PAGE_COUNTS = (10, 100, 1000, 10000)
 LARGE = ("size100mb.pdf", "size300mb.pdf", "text10000.pdf")
@@ -169,6 +222,9 @@ def main(args):
                     f.write(make())
                 os.replace(target + ".part", target)
         print("%-16s %6.1f MB" % (name, os.path.getsize(target) / 1048576))
+    scans = os.path.join(outdir, "scans8jpeg.pdf")
+    if os.path.exists(scans) or write_jpeg_scans(scans, os.path.join(outdir, "text200.pdf")):
+        print("%-16s %6.1f MB" % ("scans8jpeg.pdf", os.path.getsize(scans) / 1048576))
 
 
 if __name__ == "__main__":

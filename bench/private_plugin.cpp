@@ -41,12 +41,13 @@ bool PrivatePlugin::Load(const std::wstring& source, const std::wstring& folder)
     return true;
 }
 
-bool PrivatePlugin::Configure(unsigned dpi, bool fast, bool annots) {
+bool PrivatePlugin::Configure(unsigned dpi, bool fast, bool annots, bool ahead) {
     wchar_t value[16];
     swprintf(value, 16, L"%u", dpi);
     if (!WritePrivateProfileStringW(L"UserSetting", L"dpi", value, settings_.c_str()) ||
         !WritePrivateProfileStringW(L"UserSetting", L"fast", fast ? L"1" : L"0", settings_.c_str()) ||
-        !WritePrivateProfileStringW(L"UserSetting", L"annots", annots ? L"1" : nullptr, settings_.c_str()))
+        !WritePrivateProfileStringW(L"UserSetting", L"annots", annots ? L"1" : nullptr, settings_.c_str()) ||
+        !WritePrivateProfileStringW(L"UserSetting", L"ahead", ahead ? L"1" : nullptr, settings_.c_str()))
         return false;
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings_.c_str());  // written out now
     // The plug-in reads its settings file again when its size or last-write

@@ -21,9 +21,9 @@ public:
     // Copies source into folder (made if missing) and loads the copy; false
     // with a message on stderr when that fails.
     bool Load(const std::wstring& source, const std::wstring& folder);
-    // Rewrites the settings file: [UserSetting] dpi and fast, and annots=1
-    // when annots is set (else no annots line).
-    bool Configure(unsigned dpi, bool fast, bool annots = false);
+    // Rewrites the settings file: [UserSetting] dpi and fast, annots=1 when
+    // annots is set and ahead=1 when ahead is (else no line for either).
+    bool Configure(unsigned dpi, bool fast, bool annots = false, bool ahead = false);
 
     const PluginApi& api() const { return api_; }
     const std::wstring& path() const { return copy_; }

@@ -42,7 +42,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
 usage() {
   cat <<'EOF'
-usage: bench/run.sh [--rounds N] [--quick] [--requests] [EXTRA.pdf ...]
+usage: bench/run.sh [--rounds N] [--quick] [--requests] [--pace] [EXTRA.pdf ...]
 
 The benchmark, about eight minutes (--quick: under one): sets up what is
 missing and builds the plug-in, its host and morvane-bench (into build/),
@@ -59,6 +59,10 @@ the tables of single documents and whole-document extraction.
   --quick       without the 100 and 300 MB documents and the 10,000 pages
   --requests    only the count of Wine server requests per operation (about
                 a minute and a half an architecture)
+  --pace        only a reader's pace: a page turn every 300 ms, ahead=0
+                against ahead=1 against the engine, on text200, the manual,
+                the JPEG scans and the raw-image documents (about two
+                minutes an architecture; with --quick 8 turns each way)
   -h, --help    this text
 MORVANE_BENCH_ARCH=x64 or x86 runs one architecture only; MORVANE_BUILD_DIR
 names another build folder. Figures and what they mean: bench/README.md.
@@ -75,7 +79,7 @@ for ((i = 1; i <= $#; i++)); do
     --rounds)
       i=$((i + 1))
       [[ "${!i:-}" =~ ^[1-9][0-9]*$ ]] || mistake "--rounds takes a number of rounds from 1" ;;
-    --quick|--requests) ;;
+    --quick|--requests|--pace) ;;
     -*) mistake "unknown option $a" ;;
     *) [ -f "$a" ] || mistake "$a is not a file" ;;
   esac
@@ -99,11 +103,13 @@ esac
 rounds=3
 quick=()
 requests_only=0
+pace_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=$2; shift 2 ;;
     --quick) quick=(--no-large); shift ;;
     --requests) requests_only=1; shift ;;
+    --pace) pace_only=1; shift ;;
     *) break ;;
   esac
 done
@@ -180,6 +186,22 @@ count_requests() {
   request_targets=$(python3 "$root/bench/server_requests.py" --targets "$trace")
 }
 request_targets=""
+# A reader's pace alone: the targets of drawing ahead, MET or NOT MET.
+if [ "$pace_only" = 1 ]; then
+  pargs=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
+  [ ${#quick[@]} -gt 0 ] && pargs+=(--pace-turns 8) || pargs+=(--pace-turns 12)
+  pargs+=(--pace-whole "$(win "$docs/text200.pdf")" --pace-whole "$(win "$docs/images20mb.pdf")")
+  [ -f "$manual" ] && pargs+=(--pace "$(win "$manual")")
+  [ -f "$docs/scans8jpeg.pdf" ] && pargs+=(--pace-whole "$(win "$docs/scans8jpeg.pdf")")
+  pargs+=(--pace-whole "$(win "$docs/size20mb.pdf")")
+  status=0
+  "$wine" "$bin/morvane-bench.exe" "${pargs[@]}" | tee "$docs/pace$suffix.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}
+  if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/pace$suffix.txt" | grep -q '^peak working set of the whole run'; then
+    echo "bench: morvane-bench --pace stopped before its end (exit status $status); see $docs/pace$suffix.txt" >&2
+    exit 1
+  fi
+  exit 0
+fi
 if [ "$requests_only" = 1 ]; then
   count_requests
   exit 0

@@ -6,6 +6,7 @@
 #include "archive/fetch_listing.h"
 #include "archive/member_file.h"
 #include "cache/listing_cache.h"
+#include "pages/draw_ahead.h"
 #include "pages/render.h"
 
 namespace morvane {
@@ -59,7 +60,14 @@ Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemo
     wanted.oneRecordWillDo = true;  // the listing is not handed out: the member alone will do
     Outcome fetched = FetchListing(request, 0, wanted);
     if (fetched != Outcome::kDone) return fetched;
-    if (toMemory) return RenderPageImage(request.document(), member.position, reinterpret_cast<HLOCAL*>(dest));
+    if (toMemory) {
+        HLOCAL* image = reinterpret_cast<HLOCAL*>(dest);
+        DocumentWork& work = request.document();
+        Outcome rendered = TakeDrawnAhead(work, member.position, image) ? Outcome::kDone
+                                                                          : RenderPageImage(work, member.position, image);
+        if (rendered == Outcome::kDone) DrawNextAhead(work, member.position);
+        return rendered;
+    }
     return WriteMemberFile(request.document(), member, dest);
 }
 

@@ -5,6 +5,7 @@
 // needs the document to the request's end, one working copy, one engine load).
 #pragma once
 #include "documents/document_work.h"
+#include "pages/draw_ahead.h"
 #include "settings/prompt.h"
 #include "settings/settings.h"
 #include "settings/settings_snapshot.h"
@@ -25,6 +26,7 @@ public:
     DocumentWork& document() { return document_; }
 
 private:
+    HostRequestMark mark_;   // first made, last gone: the worker waits for the whole request
     UserSettings settings_;  // before the work, which reads it
     DocumentWork document_;
 };

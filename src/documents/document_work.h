@@ -106,6 +106,8 @@ public:
     // A block of this many bytes made by this work goes to the caller: it is
     // not the engine's.
     void HandOut(SIZE_T bytes) { handedOut_ += bytes; }
+    // Fast mode: the kept document the work is on, or null.
+    KeptDocument* kept() const { return kept_; }
 
 private:
     Started Begin(const PasswordPrompt* prompt);

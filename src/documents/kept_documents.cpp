@@ -28,6 +28,9 @@ struct KeptDocument {
     // The last listing built from this document, and what from. Empty when none.
     ListingBlock listing;
     ListingOrigin listingOrigin;
+    ULONGLONG serial = 0;
+    AheadImage ahead;     // drawn ahead, not yet asked for
+    int served[3] = {-1, -1, -1};  // the pages served last, the latest first
 };
 
 namespace {
@@ -42,9 +45,19 @@ union KeptTable {
 };
 KeptTable g_table;
 ULONGLONG g_uses = 0;
+ULONGLONG g_serials = 0;
 bool g_anyKept = false;
 
+void FreeAhead(KeptDocument& kept) {
+    if (kept.ahead.block) LocalFree(kept.ahead.block);
+    kept.ahead = AheadImage();
+}
+
+ULONGLONG AheadBytes(const KeptDocument& kept) { return kept.ahead.block ? LocalSize(kept.ahead.block) : 0; }
+
 void Close(KeptDocument& kept) {
+    FreeAhead(kept);
+    for (int& page : kept.served) page = -1;
     kept.listing.Reset();
     kept.form.reset();                // before its document
     kept.formTried = false;
@@ -161,7 +174,7 @@ KeptDocument* OldestOpen(const KeptDocument* spared) {
 ULONGLONG KeptEngineBytes() {
     ULONGLONG total = 0;
     for (const KeptDocument& kept : g_table.places)
-        if (kept.document) total += kept.engineBytes;
+        if (kept.document) total += kept.engineBytes + AheadBytes(kept);
     return total;
 }
 
@@ -261,8 +274,41 @@ KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identi
     place->document = static_cast<ScopedDocument&&>(document);
     place->pageCount = pageCount;
     place->lastUse = ++g_uses;
+    place->serial = ++g_serials;
     g_anyKept = true;
     return place;
+}
+
+ULONGLONG KeptSerial(const KeptDocument* kept) { return kept->serial; }
+
+KeptDocument* KeptBySerial(ULONGLONG serial) {
+    if (!g_anyKept) return nullptr;
+    for (KeptDocument& kept : g_table.places)
+        if (kept.document && kept.serial == serial) return &kept;
+    return nullptr;
+}
+
+const AheadImage& HeldAheadImage(const KeptDocument* kept) { return kept->ahead; }
+
+AheadImage TakeAheadImage(KeptDocument* kept) {
+    AheadImage taken = kept->ahead;
+    kept->ahead = AheadImage();
+    return taken;
+}
+
+void HoldAheadImage(KeptDocument* kept, const AheadImage& image) {
+    FreeAhead(*kept);
+    kept->ahead = image;
+}
+
+void NoteServedPage(KeptDocument* kept, int page) {
+    kept->served[2] = kept->served[1];
+    kept->served[1] = kept->served[0];
+    kept->served[0] = page;
+}
+
+void LastServedPages(const KeptDocument* kept, int (&pages)[3]) {
+    for (int i = 0; i < 3; ++i) pages[i] = kept->served[i];
 }
 
 bool IsKeptCopy(const wchar_t* path) {

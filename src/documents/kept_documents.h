@@ -107,6 +107,31 @@ void KeepListing(KeptDocument* kept, const wchar_t* sourcePath, const UserSettin
 KeptDocument* KeepDocument(const wchar_t* sourcePath, const FileIdentity& identity, WorkingCopy&& copy,
                            ScopedDocument&& document, int pageCount);
 
+// Draw ahead (ahead=1): each kept document holds at most one page image
+// drawn before the host asked for it, with what it was drawn from. Its bytes
+// count to the document's memory (KeepWithinMemory) while it is held; it goes
+// with the document.
+struct AheadImage {
+    HLOCAL block = nullptr;  // LocalAlloc'd, a whole BMP as the host receives it
+    int page = -1;
+    PageScale scale;
+    bool annotations = false;
+};
+// Each kept document has a number of its own: a place taken again by another
+// document, or by the same file in another state, has another.
+ULONGLONG KeptSerial(const KeptDocument* kept);
+// The kept document of that number, or null when it is closed.
+KeptDocument* KeptBySerial(ULONGLONG serial);
+// The image held, or an empty one; it stays the document's.
+const AheadImage& HeldAheadImage(const KeptDocument* kept);
+// The image held goes to the caller (block null where none is held).
+AheadImage TakeAheadImage(KeptDocument* kept);
+// Holds image in place of the one before (freed); its bytes count to kept.
+void HoldAheadImage(KeptDocument* kept, const AheadImage& image);
+// The pages served last from the document, the latest first (-1: none).
+void NoteServedPage(KeptDocument* kept, int page);
+void LastServedPages(const KeptDocument* kept, int (&pages)[3]);
+
 // Whether path names the copy of a kept document.
 bool IsKeptCopy(const wchar_t* path);
 

@@ -83,7 +83,15 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
     // annots=1: the document's form-fill environment first, then the page.
     const bool annotations = work.Annotations();
     FPDF_FORMHANDLE form = annotations ? work.FormFill() : nullptr;
-    ScopedPage page(FPDF_LoadPage(work.document(), static_cast<int>(pageIndex)));
+    Outcome rendered =
+        DrawPageImage(work.document(), form, static_cast<int>(pageIndex), scale, annotations, image);
+    if (rendered == Outcome::kDone) work.HandOut(LocalSize(*image));
+    return rendered;
+}
+
+Outcome DrawPageImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int pageIndex, const PageScale& scale,
+                      bool annotations, HLOCAL* image) {
+    ScopedPage page(FPDF_LoadPage(document, pageIndex));
     if (!page) return Outcome::kNotHandled;
     double width = FPDF_GetPageWidth(page.get());
     double height = FPDF_GetPageHeight(page.get());
@@ -92,9 +100,7 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
 
     PageToDraw toDraw = {page.get(), annotations, form};
     FormPage formPage(toDraw.page, toDraw.form);
-    Outcome rendered = RenderInPlace(toDraw, geometry, image);
-    if (rendered == Outcome::kDone) work.HandOut(LocalSize(*image));
-    return rendered;
+    return RenderInPlace(toDraw, geometry, image);
 }
 
 }  // namespace morvane

@@ -15,4 +15,10 @@ namespace morvane {
 // nothing is left allocated.
 Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image);
 
+// The same image of the page at pageIndex (in range) of document, at scale,
+// with annotations through form (may be null) when annotations: what
+// RenderPageImage gives, for a document already open. Under the document lock.
+Outcome DrawPageImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int pageIndex, const PageScale& scale,
+                      bool annotations, HLOCAL* image);
+
 }  // namespace morvane

@@ -10,8 +10,8 @@
 
 namespace morvane {
 
-enum class Setting { kDpi, kFast, kWidth, kHeight, kAnnots };
-constexpr int kSettingCount = 5;
+enum class Setting { kDpi, kFast, kWidth, kHeight, kAnnots, kAhead };
+constexpr int kSettingCount = 6;
 
 enum class SettingKind {
     // A whole number as the profile functions read it (GetPrivateProfileIntW:
@@ -50,6 +50,9 @@ constexpr SettingRow kSettings[kSettingCount] = {
     {Setting::kHeight, L"height", SettingKind::kNumber, 1, kLargestFitPixels, 0, true, IDC_SETTINGS_FIT_HEIGHT, false},
     // annots: annotations and form fields drawn.
     {Setting::kAnnots, L"annots", SettingKind::kSwitch, 0, 1, 0, false, IDC_SETTINGS_ANNOTS, false},
+    // ahead: with fast mode, the page a viewer will likely ask for next drawn
+    // while the host is quiet, and handed over when it asks.
+    {Setting::kAhead, L"ahead", SettingKind::kSwitch, 0, 1, 0, false, IDC_SETTINGS_AHEAD, false},
 };
 
 constexpr const SettingRow& RowOf(Setting setting) { return kSettings[static_cast<int>(setting)]; }
@@ -75,6 +78,8 @@ public:
     unsigned dpi() const { return (*this)[Setting::kDpi]; }
     bool fast() const { return (*this)[Setting::kFast] != 0; }
     bool annots() const { return (*this)[Setting::kAnnots] != 0; }
+    // Draw ahead: only with fast mode, whose kept documents hold the image.
+    bool ahead() const { return fast() && (*this)[Setting::kAhead] != 0; }
     // dpi, width and height: how a page's image is sized.
     PageScale scale() const {
         PageScale s;

@@ -1,0 +1,12 @@
+// A reader's pace: a page turn every 300 ms through GetFileW (fast=1, the
+// document kept), ahead=0 against ahead=1, each turn against the engine's
+// render of the same page with the document kept open by path; forwards,
+// backwards and random jumps, then the whole document back to back.
+#pragma once
+#include <string>
+
+#include "bench_context.h"
+
+// turns: the turns of each direction (and half as many jumps); whole: the
+// whole document back to back too.
+int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole);

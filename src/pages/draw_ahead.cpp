@@ -1,0 +1,167 @@
+#include "pages/draw_ahead.h"
+
+#include "documents/kept_documents.h"
+#include "documents/outcome.h"
+#include "documents/process_memory.h"
+#include "engine/document_lock.h"
+#include "pages/render.h"
+#include "win/handles.h"
+
+namespace morvane {
+
+namespace {
+
+struct Job {
+    ULONGLONG serial = 0;  // KeptSerial
+    int page = 0;
+    PageScale scale;
+    bool annotations = false;
+};
+
+// All of the worker's state, under g_aheadLock. The document lock may be held
+// when it is taken, never the other way round.
+win::CriticalSection g_aheadLock;
+CONDITION_VARIABLE g_wake = CONDITION_VARIABLE_INIT;
+bool g_pending = false;
+Job g_job;
+bool g_running = false;   // a worker runs (or is about to end, its reference let go at its end)
+int g_inFlight = 0;       // requests of the host under way
+ULONGLONG g_lastEnd = 0;  // GetTickCount64 at the end of the last
+
+bool Matches(const AheadImage& image, int page, const PageScale& scale, bool annotations) {
+    return image.block && image.page == page && SameScale(image.scale, scale) && image.annotations == annotations;
+}
+
+// Under the document lock: the job's page drawn and held by its document,
+// unless that is closed, holds it already, or memory runs short.
+void Draw(const Job& job) {
+    DocumentLockHold lock;
+    KeptDocument* kept = KeptBySerial(job.serial);
+    if (!kept || Matches(HeldAheadImage(kept), job.page, job.scale, job.annotations)) return;
+    {
+        win::CriticalSection::Guard guard(g_aheadLock.native());
+        if (g_inFlight > 0) {  // the host asked meanwhile: its request goes first, the job waits
+            if (!g_pending) {
+                g_job = job;
+                g_pending = true;
+            }
+            return;
+        }
+    }
+    HoldAheadImage(kept, AheadImage());
+    if (job.page < 0 || job.page >= KeptPageCount(kept) || MemoryRunsShort()) return;
+    const ULONGLONG before = CommittedBytes();
+    FPDF_FORMHANDLE form = job.annotations ? KeptFormFill(kept) : nullptr;
+    HLOCAL block = nullptr;
+    if (DrawPageImage(KeptEngineDocument(kept), form, job.page, job.scale, job.annotations, &block) !=
+        Outcome::kDone)
+        return;
+    const ULONGLONG after = CommittedBytes();
+    const ULONGLONG bytes = LocalSize(block);
+    if (before && after) NoteKeptMemory(kept, static_cast<LONGLONG>(after - before - bytes));
+    AheadImage image;
+    image.block = block;
+    image.page = job.page;
+    image.scale = job.scale;
+    image.annotations = job.annotations;
+    HoldAheadImage(kept, image);
+    KeepWithinMemory(kept);
+}
+
+DWORD WINAPI Worker(void* module) {
+    EnterCriticalSection(g_aheadLock.native());
+    for (;;) {
+        if (!g_pending) {
+            if (!SleepConditionVariableCS(&g_wake, g_aheadLock.native(), kLingerMs) && !g_pending) break;
+            continue;
+        }
+        const ULONGLONG quiet = GetTickCount64() - g_lastEnd;
+        if (g_inFlight > 0 || quiet < kQuietMs) {
+            const DWORD wait = g_inFlight > 0 ? kQuietMs : static_cast<DWORD>(kQuietMs - quiet);
+            SleepConditionVariableCS(&g_wake, g_aheadLock.native(), wait);
+            continue;
+        }
+        const Job job = g_job;
+        g_pending = false;
+        LeaveCriticalSection(g_aheadLock.native());
+        Draw(job);
+        EnterCriticalSection(g_aheadLock.native());
+    }
+    g_running = false;
+    LeaveCriticalSection(g_aheadLock.native());
+    FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+}
+
+// Under g_aheadLock: a worker started, holding a reference to the module of
+// its own. False when none could be.
+bool StartWorker() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Worker), &module))
+        return false;
+    HANDLE thread = CreateThread(nullptr, 0, Worker, module, 0, nullptr);
+    if (!thread) {
+        FreeLibrary(module);  // the host holds the module while it calls us
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+}
+
+void Post(const Job& job) {
+    win::CriticalSection::Guard guard(g_aheadLock.native());
+    g_job = job;
+    g_pending = true;
+    if (g_running) {
+        WakeConditionVariable(&g_wake);
+        return;
+    }
+    g_running = StartWorker();
+    if (!g_running) g_pending = false;
+}
+
+}  // namespace
+
+HostRequestMark::HostRequestMark() {
+    win::CriticalSection::Guard guard(g_aheadLock.native());
+    ++g_inFlight;
+}
+
+HostRequestMark::~HostRequestMark() {
+    win::CriticalSection::Guard guard(g_aheadLock.native());
+    --g_inFlight;
+    g_lastEnd = GetTickCount64();
+}
+
+bool TakeDrawnAhead(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
+    if (!work.fast() || work.Start(PromptUse::kAllowed) != Started::kOpen) return false;
+    KeptDocument* kept = work.kept();
+    if (!kept || !HeldAheadImage(kept).block) return false;
+    AheadImage held = TakeAheadImage(kept);
+    if (work.settings().ahead() && pageIndex < static_cast<uint64_t>(work.pageCount()) &&
+        Matches(held, static_cast<int>(pageIndex), work.Scale(), work.Annotations())) {
+        *image = held.block;
+        return true;
+    }
+    LocalFree(held.block);
+    return false;
+}
+
+void DrawNextAhead(DocumentWork& work, uint64_t pageIndex) {
+    KeptDocument* kept = work.kept();
+    if (!kept || !work.settings().ahead() || pageIndex >= static_cast<uint64_t>(work.pageCount())) return;
+    const int page = static_cast<int>(pageIndex);
+    NoteServedPage(kept, page);
+    int last[3];
+    LastServedPages(kept, last);
+    const bool backwards = last[2] >= 0 && last[2] > last[1] && last[1] > last[0];
+    Job job;
+    job.serial = KeptSerial(kept);
+    job.page = backwards ? page - 1 : page + 1;
+    job.scale = work.Scale();
+    job.annotations = work.Annotations();
+    if (job.page < 0 || job.page >= work.pageCount()) return;
+    if (Matches(HeldAheadImage(kept), job.page, job.scale, job.annotations)) return;
+    Post(job);
+}
+
+}  // namespace morvane
