@@ -40,6 +40,34 @@ bool UnmappedWithin(const std::wstring& path, DWORD ms) {
     return true;
 }
 
+// The worker unmaps the module with FreeLibraryAndExitThread, so it is still
+// ending for a moment after the module is gone: count(), waited for up to ms
+// to come back to want, as it then is.
+template <class Count>
+size_t SettledCount(Count count, size_t want, DWORD ms = 5000) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    size_t now = count();
+    while (now != want && GetTickCount64() <= end) {
+        Sleep(20);
+        now = count();
+    }
+    return now;
+}
+
+// count() once it has stayed the same for 200 ms (at most ms): what the
+// process holds once a worker that was ending has gone.
+template <class Count>
+size_t SteadyCount(Count count, DWORD ms = 5000) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    size_t last = count();
+    for (;;) {
+        Sleep(200);
+        const size_t now = count();
+        if (now == last || GetTickCount64() > end) return now;
+        last = now;
+    }
+}
+
 // One use: load, list, take a page, and free the module just as the worker
 // has begun the next page (after the quiet time).
 void OneUse(const std::wstring& module, const std::wstring& document, int page, DWORD pause) {
@@ -66,8 +94,8 @@ TEST(DrawAheadCycles, TwoHundredUnloadsWhileTheWorkerDraws) {
     ASSERT_FALSE(Mapped(module));
     ASSERT_NO_FATAL_FAILURE(OneUse(module, document, 0, 45));
     ASSERT_TRUE(UnmappedWithin(module, 10000)) << "the worker kept the module";
-    const size_t threads = ThreadCount();
-    const size_t handles = testenv::HandleCount();
+    const size_t threads = SteadyCount(ThreadCount);
+    const size_t handles = SteadyCount(testenv::HandleCount);
     const size_t committed = testenv::CommittedPrivateBytes();
 
     constexpr int kCycles = 200;
@@ -80,13 +108,13 @@ TEST(DrawAheadCycles, TwoHundredUnloadsWhileTheWorkerDraws) {
             ASSERT_TRUE(UnmappedWithin(module, 10000)) << "the worker kept the module, cycle " << cycle;
             ++unloadsSeen;
             EXPECT_TRUE(testenv::WorkingFiles().empty()) << "a kept copy stayed after unload, cycle " << cycle;
-            EXPECT_EQ(ThreadCount(), threads) << "cycle " << cycle;
+            EXPECT_EQ(SettledCount(ThreadCount, threads), threads) << "cycle " << cycle;
         }
     }
     ASSERT_TRUE(UnmappedWithin(module, 10000));
     EXPECT_TRUE(testenv::WorkingFiles().empty());
-    EXPECT_EQ(ThreadCount(), threads);
-    EXPECT_EQ(testenv::HandleCount(), handles);
+    EXPECT_EQ(SettledCount(ThreadCount, threads), threads);
+    EXPECT_EQ(SettledCount(testenv::HandleCount, handles), handles);
     const size_t atEnd = testenv::CommittedPrivateBytes();
     printf("%d unloads seen; committed private memory %zu bytes after the first use, %zu after %d\n", unloadsSeen,
            committed, atEnd, kCycles);
