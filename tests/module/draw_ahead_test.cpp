@@ -19,6 +19,8 @@
 
 namespace {
 
+using testenv::TakeLocal;
+
 using testenv::Fixture;
 
 // Longer than the module's quiet time and the drawing of a small page, so
@@ -30,12 +32,6 @@ void UseSettings(int fast, unsigned dpi, int ahead, int annots = 0) {
                        "\r\nahead=" + std::to_string(ahead) + "\r\nannots=" + std::to_string(annots) +
                        "\r\n[SystemSetting]\r\npw=secret\r\n";
     ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size()));
-}
-
-std::string TakeLocal(HLOCAL block) {
-    std::string bytes(static_cast<const char*>(block), LocalSize(block));
-    LocalFree(block);
-    return bytes;
 }
 
 class DrawAhead : public ::testing::Test {

@@ -19,6 +19,8 @@
 
 namespace {
 
+using testenv::TakeLocal;
+
 using testenv::Fixture;
 
 std::string Settings(int fast, unsigned dpi) {
@@ -29,12 +31,6 @@ std::string Settings(int fast, unsigned dpi) {
 void UseSettings(int fast, unsigned dpi = 300) {
     std::string text = Settings(fast, dpi);
     ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size()));
-}
-
-std::string TakeLocal(HLOCAL block) {
-    std::string bytes(static_cast<const char*>(block), LocalSize(block));
-    LocalFree(block);
-    return bytes;
 }
 
 // All that a host gets from one document: the listing, each member's record

@@ -15,24 +15,16 @@
 #include <string>
 
 #include "host/plugin_api.h"
+#include "support/kept_mode_suite.h"
 #include "support/test_env.h"
 
 namespace {
 
+using testenv::TakeLocal;
+
 using testenv::Fixture;
 
 constexpr DWORD kNoticedWithinMs = 2500;
-
-void UseSettings(int fast) {
-    std::string text = "[UserSetting]\r\ndpi=30\r\nfast=" + std::to_string(fast) + "\r\n";
-    ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), text.data(), text.size()));
-}
-
-std::string TakeLocal(HLOCAL block) {
-    std::string bytes(static_cast<const char*>(block), LocalSize(block));
-    LocalFree(block);
-    return bytes;
-}
 
 bool WriteAt(const std::wstring& path, const std::string& bytes, const FILETIME& lastWrite) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -131,26 +123,7 @@ private:
     std::wstring link_;
 };
 
-class KeptPaths : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=30\r\nfast=1\r\n")) << GetLastError();
-    }
-    static void TearDownTestSuite() { api.Unload(); }
-    void TearDown() override {
-        Reset(0);
-        EXPECT_TRUE(testenv::WorkingFiles().empty());
-    }
-    // The setting switched, with nothing kept and nothing of the test's documents cached.
-    static void Reset(int fast) {
-        UseSettings(0);
-        HLOCAL listing = nullptr;
-        if (api.GetArchiveInfoW(Fixture(L"one_page.pdf").c_str(), 0, 0, &listing) == 0) LocalFree(listing);
-        UseSettings(fast);
-    }
-    static PluginApi api;
-};
-PluginApi KeptPaths::api;
+using KeptPaths = testenv::KeptModeSuite;
 
 std::string Page(const PluginApi& api, const std::wstring& path) {
     HLOCAL image = nullptr;

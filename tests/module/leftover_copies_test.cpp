@@ -23,6 +23,8 @@
 
 namespace {
 
+using testenv::TakeLocal;
+
 constexpr wchar_t kRoleVar[] = L"MORVANE_LEFTOVER_ROLE";
 constexpr wchar_t kSharedVar[] = L"MORVANE_LEFTOVER_SHARED";
 constexpr double kGraceSeconds = 24 * 60 * 60;
@@ -119,12 +121,6 @@ Child Start(const std::wstring& shared, const wchar_t* role) {
 }
 
 DWORD Finish(Child& child) { return testenv::FinishChild(child); }
-
-std::string TakeLocal(HLOCAL block) {
-    std::string bytes(static_cast<const char*>(block), LocalSize(block));
-    LocalFree(block);
-    return bytes;
-}
 
 class LeftoverCopies : public ::testing::Test {
 protected:

@@ -21,6 +21,8 @@
 
 namespace {
 
+using testenv::TakeLocal;
+
 constexpr int kRounds = 40;
 
 std::wstring Env(const wchar_t* name) { return testenv::EnvValue(name); }
@@ -29,12 +31,6 @@ using testenv::UseTemp;
 
 std::string Settings(const std::wstring& fast) {
     return "[UserSetting]\r\ndpi=20\r\nfast=" + testenv::Narrow(fast) + "\r\n";
-}
-
-std::string TakeLocal(HLOCAL block) {
-    std::string bytes(static_cast<const char*>(block), LocalSize(block));
-    LocalFree(block);
-    return bytes;
 }
 
 // What a host gets for a document: its listing and its first page.

@@ -181,6 +181,12 @@ std::vector<unsigned char> ReadFileBytes(const std::wstring& path) {
     return data;
 }
 
+std::string TakeLocal(HLOCAL block) {
+    std::string bytes(static_cast<const char*>(block), LocalSize(block));
+    LocalFree(block);
+    return bytes;
+}
+
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;

@@ -72,6 +72,8 @@ std::wstring Widen(const std::string& s, UINT codePage = CP_ACP);
 inline bool JapaneseInterface() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_JAPANESE; }
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
+// The bytes of a block the module handed over, and the block freed.
+std::string TakeLocal(HLOCAL block);
 bool FileExists(const std::wstring& path);
 // Names of the files (not folders) in dir, sorted; empty when dir does not exist.
 std::vector<std::wstring> FilesIn(const std::wstring& dir);
