@@ -35,7 +35,6 @@ Started DocumentWork::Begin(const PasswordPrompt* prompt) {
     if (fast()) {
         // May close the document ReadKeptHeader found: it is looked for again.
         CloseKeptWhileMemoryShort();
-        committedBefore_ = CommittedBytes();
         // A kept document's page: known by what its file's path tells, with
         // no file-system object opened.
         if (LookByPath()) {
@@ -66,6 +65,7 @@ Started DocumentWork::Begin(const PasswordPrompt* prompt) {
 }
 
 Started DocumentWork::BeginKept(SourceFile& source, const PasswordPrompt* prompt) {
+    MeasureFromNow();
     MakeRoomForDocument();
     GiveMemoryWayTo(source.identity().size);
     if (!copy_.Make(source, EngineReads::kThroughHandle)) return NoCopy();
@@ -94,11 +94,33 @@ Started DocumentWork::OpenCopy(const PasswordPrompt* prompt) {
 
 Started DocumentWork::NoCopy() const { return copy_.lackedMemory() ? Started::kNoMemory : Started::kNoCopy; }
 
+void DocumentWork::MeasureFromNow() {
+    if (measured_ || !fast()) return;
+    measured_ = true;
+    committedBefore_ = CommittedBytes();
+}
+
+FPDF_DOCUMENT DocumentWork::DocumentToDraw(int page) {
+    if (!kept_) return document_.get();
+    drawn_ = page;
+    if (!PageCostKnown(kept_, page, Scale(), Annotations())) MeasureFromNow();
+    return KeptEngineDocument(kept_);
+}
+
+FPDF_DOCUMENT DocumentWork::DocumentToSize(int page) {
+    if (!kept_) return document_.get();
+    if (!PageCostKnown(kept_, page, Scale(), Annotations())) MeasureFromNow();
+    return KeptEngineDocument(kept_);
+}
+
 DocumentWork::~DocumentWork() {
-    if (!kept_ || !committedBefore_) return;
-    const ULONGLONG after = CommittedBytes();
-    if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_ - handedOut_));
-    KeepWithinMemory(kept_);
+    if (!kept_ || !measured_) return;  // nothing of the engine's was used, or its cost is known
+    if (committedBefore_) {
+        const ULONGLONG after = CommittedBytes();
+        if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_ - handedOut_));
+    }
+    if (!KeepWithinMemory(kept_)) return;
+    if (drawn_ >= 0 && committedBefore_) NotePageCostKnown(kept_, drawn_, Scale(), Annotations());
 }
 
 Started DocumentWork::Opened() {
@@ -139,7 +161,10 @@ void DocumentWork::RememberListing(const ListingBlock& listing) {
 }
 
 FPDF_FORMHANDLE DocumentWork::FormFill() {
-    if (kept_) return KeptFormFill(kept_);
+    if (kept_) {
+        if (!KeptFormFillTried(kept_)) MeasureFromNow();
+        return KeptFormFill(kept_);
+    }
     if (!formTried_ && document_) {
         formTried_ = true;
         form_.reset(StartFormFill(document_.get()));

@@ -80,7 +80,16 @@ public:
     void SweepWhenDue() const;
 
     const wchar_t* sourcePath() const { return sourcePath_; }
-    FPDF_DOCUMENT document() const { return kept_ ? KeptEngineDocument(kept_) : document_.get(); }
+    // The engine's document, to draw page `page` at the request's scale and
+    // annots. In fast mode what the engine holds more after the work is
+    // counted to a kept document: the process's commit charge is read before
+    // the engine's first use, so work that never reaches the engine (an image
+    // drawn ahead handed over, a listing memo) reads it not at all, and
+    // neither does a page the kept document has drawn so before, which costs
+    // it nothing more (PageCostKnown).
+    FPDF_DOCUMENT DocumentToDraw(int page);
+    // The same, to read the size of page `page`, which drawing it read too.
+    FPDF_DOCUMENT DocumentToSize(int page);
     int pageCount() const { return pageCount_; }
     unsigned long openError() const { return openError_; }
     bool fast() const { return settings_.fast(); }
@@ -90,7 +99,8 @@ public:
     PageScale Scale() const { return settings_.scale(); }
     bool Annotations() const { return settings_.annots(); }
     // The document's form-fill environment, made at the first call (kept
-    // with a kept document); null when the engine makes none.
+    // with a kept document, its cost counted as for a page); null when
+    // the engine makes none.
     FPDF_FORMHANDLE FormFill();
     // Fast mode, the document kept: the listing built from it before from
     // exactly the source path at the request's scale, the same bytes as a
@@ -116,6 +126,7 @@ private:
     Started NoCopy() const;  // what a failed copy gives
     Started Opened();
     bool LookByPath();
+    void MeasureFromNow();  // fast mode: the commit charge before the engine's work
 
     DocumentLockHold lock_{DocumentLockHold::kLater};
     WorkingCopy copy_;
@@ -136,7 +147,9 @@ private:
     FileIdentity state_;
     int pageCount_ = 0;
     unsigned long openError_ = 0;
-    ULONGLONG committedBefore_ = 0;  // fast mode: the process's committed bytes at the start
+    bool measured_ = false;          // fast mode: committedBefore_ read
+    ULONGLONG committedBefore_ = 0;  // the process's committed bytes before the engine's work, 0: unknown
+    int drawn_ = -1;                 // the page DocumentToDraw was asked for
     ULONGLONG handedOut_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "files/native_file.h"
 #include "engine/form_fill.h"
 #include "documents/process_memory.h"
+#include "win/handles.h"
 
 namespace morvane {
 
@@ -29,6 +30,10 @@ struct KeptDocument {
     ListingBlock listing;
     ListingOrigin listingOrigin;
     ULONGLONG serial = 0;
+    // PageCostKnown: a bit a page, at knownScale and knownAnnotations.
+    win::UniqueLocal knownPages;
+    PageScale knownScale;
+    bool knownAnnotations = false;
     AheadImage ahead;     // drawn ahead, not yet asked for
     int served[3] = {-1, -1, -1};  // the pages served last, the latest first
 };
@@ -59,6 +64,7 @@ void Close(KeptDocument& kept) {
     FreeAhead(kept);
     for (int& page : kept.served) page = -1;
     kept.listing.Reset();
+    kept.knownPages.reset();
     kept.form.reset();                // before its document
     kept.formTried = false;
     kept.engineBytes = 0;
@@ -159,6 +165,27 @@ FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept) {
         kept->form.reset(StartFormFill(kept->document.get()));
     }
     return kept->form.get();
+}
+
+bool KeptFormFillTried(const KeptDocument* kept) { return kept->formTried; }
+
+bool PageCostKnown(const KeptDocument* kept, int page, const PageScale& scale, bool annotations) {
+    if (!kept->knownPages || page < 0 || page >= kept->pageCount || !SameScale(kept->knownScale, scale) ||
+        kept->knownAnnotations != annotations)
+        return false;
+    return (kept->knownPages.as<unsigned char>()[page / 8] >> (page % 8)) & 1;
+}
+
+void NotePageCostKnown(KeptDocument* kept, int page, const PageScale& scale, bool annotations) {
+    if (page < 0 || page >= kept->pageCount) return;
+    const SIZE_T bytes = static_cast<SIZE_T>(kept->pageCount) / 8 + 1;
+    if (kept->knownPages && (!SameScale(kept->knownScale, scale) || kept->knownAnnotations != annotations))
+        memset(kept->knownPages.get(), 0, bytes);
+    if (!kept->knownPages) kept->knownPages.reset(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, bytes));
+    if (!kept->knownPages) return;
+    kept->knownScale = scale;
+    kept->knownAnnotations = annotations;
+    kept->knownPages.as<unsigned char>()[page / 8] |= static_cast<unsigned char>(1u << (page % 8));
 }
 
 namespace {

@@ -72,6 +72,16 @@ void NoteKeptMemory(KeptDocument* kept, LONGLONG grown);
 // when it alone is over the limit, is closed too, last. False when current
 // was closed.
 bool KeepWithinMemory(KeptDocument* current);
+// The pages drawn from the document at one scale and annots: drawing one of
+// them again at those leaves the engine holding nothing more (what the first
+// drawing read stays with the document), so its cost is known and is not
+// measured again. A page drawn at another scale or annots starts the set
+// afresh. None is known when the set's few bytes could not be had.
+bool PageCostKnown(const KeptDocument* kept, int page, const PageScale& scale, bool annotations);
+void NotePageCostKnown(KeptDocument* kept, int page, const PageScale& scale, bool annotations);
+// Whether the form-fill environment has been made (or tried) already.
+bool KeptFormFillTried(const KeptDocument* kept);
+
 // Before a document of this many bytes is opened to be kept: the documents
 // used longest ago close until the rest leave it room (its size, at most half
 // the limit).

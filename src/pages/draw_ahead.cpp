@@ -50,15 +50,23 @@ void Draw(const Job& job) {
     }
     HoldAheadImage(kept, AheadImage());
     if (job.page < 0 || job.page >= KeptPageCount(kept) || MemoryRunsShort()) return;
-    const ULONGLONG before = CommittedBytes();
+    // As a request counts what the engine holds more (document_work.h).
+    const bool known = PageCostKnown(kept, job.page, job.scale, job.annotations) &&
+                       (!job.annotations || KeptFormFillTried(kept));
+    const ULONGLONG before = known ? 0 : CommittedBytes();
     FPDF_FORMHANDLE form = job.annotations ? KeptFormFill(kept) : nullptr;
     HLOCAL block = nullptr;
-    if (DrawPageImage(KeptEngineDocument(kept), form, job.page, job.scale, job.annotations, &block) !=
-        Outcome::kDone)
+    const Outcome drawn = DrawPageImage(KeptEngineDocument(kept), form, job.page, job.scale, job.annotations, &block);
+    if (before) {
+        const ULONGLONG after = CommittedBytes();
+        const ULONGLONG bytes = block ? LocalSize(block) : 0;
+        if (after) NoteKeptMemory(kept, static_cast<LONGLONG>(after - before - bytes));
+    }
+    if (drawn != Outcome::kDone) {
+        KeepWithinMemory(kept);
         return;
-    const ULONGLONG after = CommittedBytes();
-    const ULONGLONG bytes = LocalSize(block);
-    if (before && after) NoteKeptMemory(kept, static_cast<LONGLONG>(after - before - bytes));
+    }
+    if (before) NotePageCostKnown(kept, job.page, job.scale, job.annotations);
     AheadImage image;
     image.block = block;
     image.page = job.page;

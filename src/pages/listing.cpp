@@ -68,13 +68,13 @@ Outcome StartListing(DocumentWork& work) {
 }
 
 // The record of page i as every listing has it.
-void FillRecord(const DocumentWork& work, const wchar_t* stem, size_t stemLength, int i, const PageScale& scale,
+void FillRecord(DocumentWork& work, const wchar_t* stem, size_t stemLength, int i, const PageScale& scale,
                 int64_t timestamp, ArchiveEntryW* record) {
     memcpy(record->method, "pdf", 3);
     record->position = static_cast<ArchiveSize>(i);
     double width = 0;
     double height = 0;
-    (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.document(), i, &width, &height);
+    (work.fast() ? MeasurePointsUnloaded : MeasurePoints)(work.DocumentToSize(i), i, &width, &height);
     // At most 2^31 - 1 (page_geometry.h): it fits the 32-bit field of a 32-bit host.
     record->filesize = static_cast<ArchiveSize>(ListedImageSize(MeasurePage(width, height, scale)));
     record->compsize = record->filesize;

@@ -84,7 +84,8 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
     const bool annotations = work.Annotations();
     FPDF_FORMHANDLE form = annotations ? work.FormFill() : nullptr;
     Outcome rendered =
-        DrawPageImage(work.document(), form, static_cast<int>(pageIndex), scale, annotations, image);
+        DrawPageImage(work.DocumentToDraw(static_cast<int>(pageIndex)), form, static_cast<int>(pageIndex), scale,
+                      annotations, image);
     if (rendered == Outcome::kDone) work.HandOut(LocalSize(*image));
     return rendered;
 }

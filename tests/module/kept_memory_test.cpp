@@ -12,11 +12,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <psapi.h>
+
 #include "host/plugin_api.h"
+#include "support/module_import.h"
 #include "support/process_memory.h"
 #include "support/test_env.h"
 
@@ -146,6 +150,85 @@ TEST(KeptMemory, EveryPageOfManyLargeDocumentsIsDrawnAndTheHostLives) {
            (static_cast<long long>(testenv::CommittedPrivateBytes()) - static_cast<long long>(start)) >> 20);
     api.Unload();
     EXPECT_TRUE(testenv::WorkingFiles().empty());
+}
+
+// What the engine holds for a kept document is measured by reading the
+// process's commit charge before and after the engine's work: twice a request,
+// a tenth of a millisecond under Wine. A page the document has drawn before at
+// the same scale and annots costs it nothing more, and a page drawn ahead is
+// handed over without the engine: neither is measured. Anything else is. The
+// module's import of K32GetProcessMemoryInfo is pointed at a stand-in that
+// counts the calls made on the host's thread.
+std::atomic<DWORD> g_hostThread{0};
+std::atomic<int> g_reads{0};
+void* g_realRead = nullptr;
+
+BOOL WINAPI CountedRead(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD size) {
+    if (GetCurrentThreadId() == g_hostThread) ++g_reads;
+    return reinterpret_cast<BOOL(WINAPI*)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD)>(g_realRead)(process, counters,
+                                                                                                   size);
+}
+
+TEST(KeptMemory, APageIsMeasuredUnlessItsCostIsKnown) {
+    testenv::ScratchDir dir;
+    const std::wstring document = dir / L"three.pdf";
+    const std::vector<unsigned char> bytes = testenv::ReadFileBytes(testenv::Fixture(L"three_pages.pdf"));
+    ASSERT_TRUE(testenv::WriteFileBytes(document, bytes.data(), bytes.size()));
+    PluginApi api;
+    ASSERT_TRUE(testenv::LoadPrivateModule(api, ""));
+    testenv::ImportStandIn stand(api.module, L"kernel32.dll", "K32GetProcessMemoryInfo",
+                                 reinterpret_cast<void*>(&CountedRead));
+    ASSERT_TRUE(stand.valid());
+    g_realRead = stand.original();
+    g_hostThread = GetCurrentThreadId();
+
+    struct Step {
+        const char* what;
+        unsigned dpi;
+        int annots;
+        int ahead;
+        int page;
+        bool measured;
+    };
+    static const Step kSteps[] = {
+        {"a page not drawn yet", 30, 0, 0, 0, true},
+        {"the same page again", 30, 0, 0, 0, false},
+        {"another page", 30, 0, 0, 1, true},
+        {"the first page once more", 30, 0, 0, 0, false},
+        {"another dpi", 40, 0, 0, 0, true},
+        {"that dpi again", 40, 0, 0, 0, false},
+        {"a page drawn only at the dpi before", 40, 0, 0, 1, true},
+        {"with annots", 40, 1, 0, 0, true},
+        {"with annots again", 40, 1, 0, 0, false},
+        {"rewritten: a document opened anew", 40, 1, 0, 0, true},
+        {"drawing ahead: a page drawn before", 40, 1, 1, 0, false},
+        {"drawing ahead: the page drawn ahead handed over", 40, 1, 1, 1, false},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        const std::string settings = "[UserSetting]\r\nfast=1\r\ndpi=" + std::to_string(step.dpi) +
+                                     "\r\nannots=" + std::to_string(step.annots) + "\r\nahead=" +
+                                     std::to_string(step.ahead) + "\r\n";
+        ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), settings.data(), settings.size()));
+        if (std::string(step.what).rfind("rewritten", 0) == 0) {
+            ASSERT_TRUE(testenv::WriteFileBytes(document, bytes.data(), bytes.size()));
+        }
+        Sleep(step.ahead ? 300 : 0);  // the worker's page drawn by now
+        g_reads = 0;
+        HLOCAL image = nullptr;
+        ASSERT_EQ(api.GetFileW(document.c_str(), step.page, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0), 0);
+        LocalFree(image);
+        if (step.measured) {
+            EXPECT_GE(g_reads.load(), 1);
+        } else {
+            EXPECT_EQ(g_reads.load(), 0);
+        }
+    }
+
+    ASSERT_TRUE(testenv::WriteFileBytes(testenv::PrivateSettingsPath(), "[UserSetting]\r\nfast=0\r\n", 23));
+    HLOCAL listing = nullptr;  // an ordinary request closes what fast mode kept
+    if (api.GetArchiveInfoW(testenv::Fixture(L"one_page.pdf").c_str(), 0, 0, &listing) == 0) LocalFree(listing);
+    g_hostThread = 0;
 }
 
 }  // namespace

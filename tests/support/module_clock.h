@@ -1,11 +1,13 @@
 // The clock of a loaded module, set ahead: its import of
 // GetSystemTimeAsFileTime is pointed at a stand-in that tells the system's
-// time plus an offset. The module's own code is not changed; what it sees is
-// what it would see that much later. Under Wine a file's change time is the
-// Linux inode's, which no call can set back, so a copy cannot be made to look
-// old: the module's clock is moved on instead.
+// time plus an offset. What the module sees is what it would see that much
+// later. Under Wine a file's change time is the Linux inode's, which no call
+// can set back, so a copy cannot be made to look old: the module's clock is
+// moved on instead.
 #pragma once
 #include <windows.h>
+
+#include "support/module_import.h"
 
 namespace testenv {
 
@@ -17,15 +19,14 @@ public:
     ~ModuleClock();  // the import as it was
     ModuleClock(const ModuleClock&) = delete;
     ModuleClock& operator=(const ModuleClock&) = delete;
-    bool valid() const { return slot_ != nullptr; }
+    bool valid() const { return import_.valid(); }
     // The module's clock this many seconds ahead of the system's (from now on).
     void SetAhead(double seconds);
     void MoveOn(double seconds) { SetAhead(ahead_ + seconds); }
     double ahead() const { return ahead_; }
 
 private:
-    void** slot_ = nullptr;
-    void* original_ = nullptr;
+    ImportStandIn import_;
     double ahead_ = 0;
 };
 
