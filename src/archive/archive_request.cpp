@@ -63,8 +63,10 @@ Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemo
     if (toMemory) {
         HLOCAL* image = reinterpret_cast<HLOCAL*>(dest);
         DocumentWork& work = request.document();
-        Outcome rendered = TakeDrawnAhead(work, member.position, image) ? Outcome::kDone
-                                                                          : RenderPageImage(work, member.position, image);
+        win::UniqueLocal spare;
+        Outcome rendered = TakeDrawnAhead(work, member.position, image, &spare)
+                               ? Outcome::kDone
+                               : RenderPageImage(work, member.position, image, static_cast<win::UniqueLocal&&>(spare));
         if (rendered == Outcome::kDone) DrawNextAhead(work, member.position);
         return rendered;
     }

@@ -117,7 +117,7 @@ DocumentWork::~DocumentWork() {
     if (!kept_ || !measured_) return;  // nothing of the engine's was used, or its cost is known
     if (committedBefore_) {
         const ULONGLONG after = CommittedBytes();
-        if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_ - handedOut_));
+        if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_) - handedOut_);
     }
     if (!KeepWithinMemory(kept_)) return;
     if (drawn_ >= 0 && committedBefore_) NotePageCostKnown(kept_, drawn_, Scale(), Annotations());

@@ -115,7 +115,10 @@ public:
     CopyTime ReadCopyTime(FILETIME* written) const;
     // A block of this many bytes made by this work goes to the caller: it is
     // not the engine's.
-    void HandOut(SIZE_T bytes) { handedOut_ += bytes; }
+    void HandOut(SIZE_T bytes) { handedOut_ += static_cast<LONGLONG>(bytes); }
+    // A block of this many bytes that was there before the engine's work went
+    // during it, or became a block handed out.
+    void GiveBack(SIZE_T bytes) { handedOut_ -= static_cast<LONGLONG>(bytes); }
     // Fast mode: the kept document the work is on, or null.
     KeptDocument* kept() const { return kept_; }
 
@@ -150,7 +153,7 @@ private:
     bool measured_ = false;          // fast mode: committedBefore_ read
     ULONGLONG committedBefore_ = 0;  // the process's committed bytes before the engine's work, 0: unknown
     int drawn_ = -1;                 // the page DocumentToDraw was asked for
-    ULONGLONG handedOut_ = 0;
+    LONGLONG handedOut_ = 0;
 };
 
 }  // namespace morvane

@@ -140,7 +140,7 @@ HostRequestMark::~HostRequestMark() {
     g_lastEnd = GetTickCount64();
 }
 
-bool TakeDrawnAhead(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
+bool TakeDrawnAhead(DocumentWork& work, uint64_t pageIndex, HLOCAL* image, win::UniqueLocal* spare) {
     if (!work.fast() || work.Start(PromptUse::kAllowed) != Started::kOpen) return false;
     KeptDocument* kept = work.kept();
     if (!kept || !HeldAheadImage(kept).block) return false;
@@ -150,7 +150,9 @@ bool TakeDrawnAhead(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
         *image = held.block;
         return true;
     }
-    LocalFree(held.block);
+    // Not freed here: a block this large goes back to the system, about 0.3
+    // ms of the host's wait under Wine, a tenth of drawing a page of text.
+    spare->reset(held.block);
     return false;
 }
 

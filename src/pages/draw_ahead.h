@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "documents/document_work.h"
+#include "win/handles.h"
 
 namespace morvane {
 
@@ -39,8 +40,9 @@ public:
 // Before page pageIndex of the request's document is drawn for the host
 // (work started here, the prompt allowed): the image drawn ahead for it, in
 // *image, when the request may have it (true); any other held image of the
-// document is freed. Nothing when the document is not kept.
-bool TakeDrawnAhead(DocumentWork& work, uint64_t pageIndex, HLOCAL* image);
+// document goes to *spare, for the page to be drawn into (RenderPageImage).
+// Nothing when the document is not kept.
+bool TakeDrawnAhead(DocumentWork& work, uint64_t pageIndex, HLOCAL* image, win::UniqueLocal* spare);
 
 // After page pageIndex of a kept document was served with ahead=1: the next
 // page it will likely be asked for is given to the worker.

@@ -37,8 +37,15 @@ void Draw(FPDF_BITMAP bitmap, const PageToDraw& page, const PageGeometry& geomet
 // The engine draws straight into the image's pixel rows, so the pixels exist
 // once (both modes). The fill bytes at the end of each row are zero, as the
 // engine's own bitmaps have them.
-Outcome RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image) {
-    win::UniqueLocal block(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(geometry.imageLength)));
+Outcome RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOCAL* image, win::UniqueLocal spare) {
+    const SIZE_T length = static_cast<SIZE_T>(geometry.imageLength);
+    win::UniqueLocal block;
+    if (spare && LocalSize(spare.get()) == length) {
+        block = static_cast<win::UniqueLocal&&>(spare);
+    } else {
+        spare.reset();  // before the new block: the two are never held at once
+        block.reset(LocalAlloc(LMEM_FIXED, length));
+    }
     if (!block) return Outcome::kOutOfMemory;
     auto* bytes = block.as<unsigned char>();
     BmpHeaders headers = MakeBmpHeaders(geometry);
@@ -60,7 +67,7 @@ Outcome RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOC
 
 }  // namespace
 
-Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
+Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image, win::UniqueLocal spare) {
     // Declared in the order of acquisition, so every path closes down the other
     // way round: the page's form-fill hold, page, then (the caller's) document
     // work with its form-fill environment (image block and bitmap are scoped
@@ -83,15 +90,18 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image) {
     // annots=1: the document's form-fill environment first, then the page.
     const bool annotations = work.Annotations();
     FPDF_FORMHANDLE form = annotations ? work.FormFill() : nullptr;
-    Outcome rendered =
-        DrawPageImage(work.DocumentToDraw(static_cast<int>(pageIndex)), form, static_cast<int>(pageIndex), scale,
-                      annotations, image);
+    FPDF_DOCUMENT document = work.DocumentToDraw(static_cast<int>(pageIndex));
+    // The spare goes (or becomes the image) during the work, which counted it
+    // as there at its start.
+    if (spare) work.GiveBack(LocalSize(spare.get()));
+    Outcome rendered = DrawPageImage(document, form, static_cast<int>(pageIndex), scale, annotations, image,
+                                     static_cast<win::UniqueLocal&&>(spare));
     if (rendered == Outcome::kDone) work.HandOut(LocalSize(*image));
     return rendered;
 }
 
 Outcome DrawPageImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int pageIndex, const PageScale& scale,
-                      bool annotations, HLOCAL* image) {
+                      bool annotations, HLOCAL* image, win::UniqueLocal spare) {
     ScopedPage page(FPDF_LoadPage(document, pageIndex));
     if (!page) return Outcome::kNotHandled;
     double width = FPDF_GetPageWidth(page.get());
@@ -101,7 +111,7 @@ Outcome DrawPageImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int pageInde
 
     PageToDraw toDraw = {page.get(), annotations, form};
     FormPage formPage(toDraw.page, toDraw.form);
-    return RenderInPlace(toDraw, geometry, image);
+    return RenderInPlace(toDraw, geometry, image, static_cast<win::UniqueLocal&&>(spare));
 }
 
 }  // namespace morvane
