@@ -67,7 +67,7 @@ the tables of single documents and whole-document extraction.
                 then page n+1 or a page at random, ahead=0 against ahead=1
                 against the engine, and what a host does with a page (written
                 to a file, copied into a DIB section), on text200 and
-                images20mb (about five minutes an architecture; with --quick
+                images20mb (about six minutes an architecture; with --quick
                 4 turns of each at each gap instead of 12)
   -h, --help    this text
 MORVANE_BENCH_ARCH=x64 or x86 runs one architecture only; MORVANE_BUILD_DIR
