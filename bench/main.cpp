@@ -2,7 +2,7 @@
 //               [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...
 //               [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]
 //               [--requests FILE]... [--annots FILE]... [--annots-pages N] [--whole FILE]...
-//               [--pace FILE]... [--pace-turns N] [--pace-whole FILE]... [FILE...]
+//               [--pace FILE]... [--pace-turns N] [--pace-whole FILE]... [--pace-gaps FILE]... [FILE...]
 //
 // In this one process: for each FILE, the plug-in (fast=0) against the engine
 // with nothing kept open; for the --size files and the --count files, fast=0
@@ -13,8 +13,11 @@
 // annots=0 (at most N pages of each, all by default); --whole: every page by
 // GetFileW (fast=1, kept) against the engine's loop kept open by path; --pace:
 // a turn every 300 ms, ahead=0 against ahead=1 against the engine's render of
-// the page (N turns each way, 10 by default), --pace-whole also every page
-// back to back with ahead=1. --first measures only the
+// the page (N turns each way and N jumps, 10 by default), --pace-whole also
+// every page back to back with ahead=1; --pace-gaps: page n, a gap of 0 to
+// 300 ms, then page n+1 or a page at random, ahead=0 against ahead=1 against
+// the engine (N turns of each at each gap), and a host's own work with a page
+// (written to a file, copied into a DIB section). --first measures only the
 // first page of a document not yet open, once, for a cold-file run; --requests
 // does each kind of request on the file in a stretch marked for a Wine server
 // trace (bench/run.sh --requests counts the server requests in it). The
@@ -37,6 +40,7 @@
 #include "memory_watch.h"
 #include "nothing_kept.h"
 #include "pace.h"
+#include "pace_gaps.h"
 #include "private_plugin.h"
 #include "request_counts.h"
 #include "targets.h"
@@ -52,7 +56,8 @@ const char kUsage[] =
     "                     [--evict FILE] [--size FILE]... [--count FILE]... [--manual FILE]...\n"
     "                     [--turns FILE] [--record FILE] [--first FILE --first-by plugin|engine]\n"
     "                     [--requests FILE]... [--annots FILE]... [--annots-pages N] [--whole FILE]...\n"
-    "                     [--pace FILE]... [--pace-turns N] [--pace-whole FILE]... [FILE...]\n";
+    "                     [--pace FILE]... [--pace-turns N] [--pace-whole FILE]... [--pace-gaps FILE]...\n"
+    "                     [FILE...]\n";
 
 std::wstring FullPath(const std::wstring& path) {
     wchar_t full[MAX_PATH];
@@ -87,7 +92,7 @@ int wmain(int argc, wchar_t** argv) {
     unsigned dpi = 300;
     int annotsPages = 0;
     int paceTurns = 10;
-    std::vector<std::wstring> paced, pacedWhole;
+    std::vector<std::wstring> paced, pacedWhole, pacedGaps;
     std::vector<std::wstring> files, sizes, counts, manuals, requests, annotated, whole;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
@@ -122,6 +127,8 @@ int wmain(int argc, wchar_t** argv) {
             paced.push_back(FullPath(argv[++i]));
         } else if (a == L"--pace-whole" && more) {
             pacedWhole.push_back(FullPath(argv[++i]));
+        } else if (a == L"--pace-gaps" && more) {
+            pacedGaps.push_back(FullPath(argv[++i]));
         } else if (a == L"--pace-turns" && more) {
             paceTurns = std::max(2, _wtoi(argv[++i]));
         } else if (a == L"--annots-pages" && more) {
@@ -142,7 +149,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (files.empty() && sizes.empty() && counts.empty() && manuals.empty() && turns.empty() && record.empty() &&
         first.empty() && requests.empty() && annotated.empty() &&
-        whole.empty() && paced.empty() && pacedWhole.empty()) {
+        whole.empty() && paced.empty() && pacedWhole.empty() && pacedGaps.empty()) {
         fputs(kUsage, stderr);
         return 2;
     }
@@ -183,6 +190,10 @@ int wmain(int argc, wchar_t** argv) {
             printf("== a reader's pace: a turn every 300 ms, fast=1, ahead=0 against ahead=1 against the engine ==\n");
         for (const std::wstring& f : paced) status |= RunPace(context, f, paceTurns, false);
         for (const std::wstring& f : pacedWhole) status |= RunPace(context, f, paceTurns, true);
+        if (!pacedGaps.empty())
+            printf("== the quiet time: a gap between two requests, fast=1, ahead=0 against ahead=1 against the"
+                   " engine ==\n");
+        for (const std::wstring& f : pacedGaps) status |= RunPaceGaps(context, f, paceTurns);
     }
     printf("peak working set of the whole run: %.1f MB\n", static_cast<double>(PeakWorkingSet()) / 1048576.0);
     targets.Print();

@@ -20,8 +20,10 @@ constexpr double kJumpLimit = 1.05 * 1.05;  // a jump with ahead=1 / the engine'
 constexpr double kWholeLimit = 1.05;  // every page back to back, ahead=1 / the engine's loop
 
 double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    const size_t half = v.size() / 2;
+    return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2;
 }
 
 size_t Committed() {
@@ -35,16 +37,26 @@ size_t Committed() {
 
 const char* Verdict(double value, double limit) { return value <= limit ? "MET" : "NOT MET"; }
 
+// A figure is the median of the turns' own ratios, each turn's wait over the
+// engine's render of the same page in the same turn: pages of one document
+// differ, and a pass of a few pages at random would otherwise compare the
+// waits of one set of pages with the renders of another.
 struct Pass {
-    std::vector<double> wait, engine;
-    double Ratio() const { return Median(engine) > 0 ? Median(wait) / Median(engine) : 0; }
+    std::vector<double> wait, engine, ratio;
+    void Add(double w, double e) {
+        wait.push_back(w);
+        engine.push_back(e);
+        ratio.push_back(e > 0 ? w / e : 0);
+    }
+    double Ratio() const { return Median(ratio); }
 };
 
 // The pages of each kind of turn: forwards from the start, backwards from
-// the end, and jumps to pages at random (never next to the page before).
+// the end (turns pages at most, the first of them not a turn), and turns
+// jumps to pages at random (never next to the page before).
 std::vector<int> Pages(const char* kind, int count, int turns) {
     std::vector<int> pages;
-    const int n = std::min(turns, count);
+    const int n = std::min(turns + 1, count);
     if (kind[0] == 'f') {
         for (int i = 0; i < n; ++i) pages.push_back(i);
     } else if (kind[0] == 'b') {
@@ -52,7 +64,7 @@ std::vector<int> Pages(const char* kind, int count, int turns) {
     } else {
         std::mt19937 random(7);
         int last = -10;
-        for (int i = 0; i < std::max(2, n / 2); ++i) {
+        for (int i = 0; i < turns; ++i) {
             int page;
             do page = static_cast<int>(random() % count);
             while (count > 3 && std::abs(page - last) < 2);
@@ -93,7 +105,7 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
         for (int k = 0; k < 3; ++k) {
             Pass& pass = passes[ahead][k];
             // The first page of each kind starts it: not a turn.
-            std::vector<int> pages = Pages(kKinds[k], count, turns + 1);
+            std::vector<int> pages = Pages(kKinds[k], count, turns);
             double next = Now();
             for (size_t i = 0; i < pages.size(); ++i) {
                 while (Now() < next) Sleep(1);
@@ -110,8 +122,7 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
                 imageBytes = std::max<size_t>(imageBytes, LocalSize(image.get()));
                 image.reset();
                 if (i == 0 && k < 2) continue;
-                pass.wait.push_back(wait);
-                pass.engine.push_back(engine);
+                pass.Add(wait, engine);
             }
         }
         Sleep(static_cast<DWORD>(kPaceSeconds * 1000));

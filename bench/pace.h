@@ -7,6 +7,7 @@
 
 #include "bench_context.h"
 
-// turns: the turns of each direction (and half as many jumps); whole: the
-// whole document back to back too.
+// turns: the turns of each direction and the jumps; whole: the whole
+// document back to back too. Every figure is the median of the turns' own
+// ratios (wait / the engine's render of that page in that turn).
 int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole);

@@ -42,7 +42,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${MORVANE_BUILD_DIR:-$root/build}"
 usage() {
   cat <<'EOF'
-usage: bench/run.sh [--rounds N] [--quick] [--requests] [--pace] [EXTRA.pdf ...]
+usage: bench/run.sh [--rounds N] [--quick] [--requests] [--pace] [--gaps] [EXTRA.pdf ...]
 
 The benchmark, about eight minutes (--quick: under one): sets up what is
 missing and builds the plug-in, its host and morvane-bench (into build/),
@@ -63,6 +63,12 @@ the tables of single documents and whole-document extraction.
                 against ahead=1 against the engine, on text200, the manual,
                 the JPEG scans and the raw-image documents (about two
                 minutes an architecture; with --quick 8 turns each way)
+  --gaps        only the quiet time measured: page n, a gap of 0 to 300 ms,
+                then page n+1 or a page at random, ahead=0 against ahead=1
+                against the engine, and what a host does with a page (written
+                to a file, copied into a DIB section), on text200 and
+                images20mb (about six minutes an architecture; with --quick
+                4 turns of each at each gap instead of 12)
   -h, --help    this text
 MORVANE_BENCH_ARCH=x64 or x86 runs one architecture only; MORVANE_BUILD_DIR
 names another build folder. Figures and what they mean: bench/README.md.
@@ -79,7 +85,7 @@ for ((i = 1; i <= $#; i++)); do
     --rounds)
       i=$((i + 1))
       [[ "${!i:-}" =~ ^[1-9][0-9]*$ ]] || mistake "--rounds takes a number of rounds from 1" ;;
-    --quick|--requests|--pace) ;;
+    --quick|--requests|--pace|--gaps) ;;
     -*) mistake "unknown option $a" ;;
     *) [ -f "$a" ] || mistake "$a is not a file" ;;
   esac
@@ -104,12 +110,14 @@ rounds=3
 quick=()
 requests_only=0
 pace_only=0
+gaps_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --rounds) rounds=$2; shift 2 ;;
     --quick) quick=(--no-large); shift ;;
     --requests) requests_only=1; shift ;;
     --pace) pace_only=1; shift ;;
+    --gaps) gaps_only=1; shift ;;
     *) break ;;
   esac
 done
@@ -186,6 +194,18 @@ count_requests() {
   request_targets=$(python3 "$root/bench/server_requests.py" --targets "$trace")
 }
 request_targets=""
+# morvane-bench with ARGS, its output into build/bench/NAME.txt (-x86 for the
+# 32-bit run) and on the terminal without the target lines; stops with a
+# message when it ends without its last line.
+bench_only() { # NAME ARGS...
+  local name=$1 status=0
+  shift
+  "$wine" "$bin/morvane-bench.exe" "$@" | tee "$docs/$name$suffix.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}
+  if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/$name$suffix.txt" | grep -q '^peak working set of the whole run'; then
+    echo "bench: morvane-bench ($name) stopped before its end (exit status $status); see $docs/$name$suffix.txt" >&2
+    exit 1
+  fi
+}
 # A reader's pace alone: the targets of drawing ahead, MET or NOT MET.
 if [ "$pace_only" = 1 ]; then
   pargs=(--rounds "$rounds" --plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
@@ -194,14 +214,16 @@ if [ "$pace_only" = 1 ]; then
   [ -f "$manual" ] && pargs+=(--pace "$(win "$manual")")
   [ -f "$docs/scans8jpeg.pdf" ] && pargs+=(--pace-whole "$(win "$docs/scans8jpeg.pdf")")
   pargs+=(--pace-whole "$(win "$docs/size20mb.pdf")")
-  status=0
-  "$wine" "$bin/morvane-bench.exe" "${pargs[@]}" | tee "$docs/pace$suffix.txt" | grep -v '^TARGET|' || status=${PIPESTATUS[0]}
-  if [ "$status" != 0 ] || ! tr -d '\r' <"$docs/pace$suffix.txt" | grep -q '^peak working set of the whole run'; then
-    echo "bench: morvane-bench --pace stopped before its end (exit status $status); see $docs/pace$suffix.txt" >&2
-    exit 1
-  fi
-  exit 0
+  bench_only pace "${pargs[@]}"
 fi
+# The quiet time alone: the gaps between two requests.
+if [ "$gaps_only" = 1 ]; then
+  gargs=(--plugin-dir "$(win "$docs/plugin-bench$suffix")" --evict "$(win "$docs/small.pdf")")
+  [ ${#quick[@]} -gt 0 ] && gargs+=(--pace-turns 4) || gargs+=(--pace-turns 12)
+  gargs+=(--pace-gaps "$(win "$docs/text200.pdf")" --pace-gaps "$(win "$docs/images20mb.pdf")")
+  bench_only gaps "${gargs[@]}"
+fi
+if [ "$pace_only" = 1 ] || [ "$gaps_only" = 1 ]; then exit 0; fi
 if [ "$requests_only" = 1 ]; then
   count_requests
   exit 0
