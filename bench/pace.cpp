@@ -37,6 +37,31 @@ size_t Committed() {
 
 const char* Verdict(double value, double limit) { return value <= limit ? "MET" : "NOT MET"; }
 
+DWORD WINAPI WaitFor(void* event) {
+    WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+    return 0;
+}
+
+// What one running thread adds to the commit charge in this process. The
+// plug-in's worker is one: under Wine a thread that has started has about 1
+// MB of its stack resident whatever its size, which the counter tells as
+// committed; on Windows a thread that waits has a few pages of it.
+double RunningThreadBytes() {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event) return 0;
+    const double before = static_cast<double>(Committed());
+    HANDLE thread = CreateThread(nullptr, 0, WaitFor, event, 0, nullptr);
+    Sleep(50);
+    const double running = static_cast<double>(Committed());
+    SetEvent(event);
+    if (thread) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    CloseHandle(event);
+    return thread ? running - before : 0;
+}
+
 // A figure is the median of the turns' own ratios, each turn's wait over the
 // engine's render of the same page in the same turn: pages of one document
 // differ, and a pass of a few pages at random would otherwise compare the
@@ -95,6 +120,11 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
     Pass passes[2][3];
     size_t committed[2] = {};
     size_t imageBytes = 0;
+    // The pages turned to, the latest first: with ahead=0 the page the worker
+    // would draw ahead is asked for too, after the turn, so that the engine
+    // has read the same pages in both and the memory compared is the image
+    // held and the worker's own.
+    int served[3] = {-1, -1, -1};
     for (int ahead = 0; ahead < 2; ++ahead) {
         if (!c.plugin.Configure(c.dpi, true, false, ahead == 1)) return 1;
         if (c.plugin.List(file, listing) != 0) {
@@ -121,6 +151,15 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
                 const double wait = Now() - t0;
                 imageBytes = std::max<size_t>(imageBytes, LocalSize(image.get()));
                 image.reset();
+                served[2] = served[1];
+                served[1] = served[0];
+                served[0] = pages[i];
+                const bool back = served[2] >= 0 && served[2] > served[1] && served[1] > served[0];
+                const int drawnAhead = back ? pages[i] - 1 : pages[i] + 1;
+                if (ahead == 0 && drawnAhead >= 0 && drawnAhead < count) {
+                    if (c.plugin.Extract(file, drawnAhead, image) != 0) return 1;
+                    image.reset();
+                }
                 if (i == 0 && k < 2) continue;
                 pass.Add(wait, engine);
             }
@@ -139,12 +178,18 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
         c.targets.Add(std::string("pace: wait per turn / engine's render (") + kKinds[k] + ")", name,
                       before.Ratio(), after.Ratio(), limit);
     }
+    // Read while the worker still runs (it ends a second after its last page):
+    // its thread is counted, measured apart, and a quarter of a megabyte for
+    // the heap's own growth.
     const double extra = static_cast<double>(committed[1]) - static_cast<double>(committed[0]);
-    const double memoryLimit = static_cast<double>(imageBytes) + 1048576.0;
-    printf("%s: committed memory with ahead=1 %+.1f MB against ahead=0 (one page image: %.1f MB) %s\n", name.c_str(),
-           extra / 1048576.0, static_cast<double>(imageBytes) / 1048576.0, Verdict(extra, memoryLimit));
-    c.targets.Add("pace: committed memory more with ahead=1, MB (limit one image + 1 MB)", name, kNotMeasured,
-                  extra / 1048576.0, memoryLimit / 1048576.0);
+    const double thread = RunningThreadBytes();
+    const double memoryLimit = static_cast<double>(imageBytes) + thread + 262144.0;
+    printf("%s: committed memory with ahead=1 %+.1f MB against ahead=0 with the same pages drawn (one page image:"
+           " %.1f MB; the worker's thread, as a running thread costs here: %.1f MB) %s\n",
+           name.c_str(), extra / 1048576.0, static_cast<double>(imageBytes) / 1048576.0, thread / 1048576.0,
+           Verdict(extra, memoryLimit));
+    c.targets.Add("pace: committed memory more with ahead=1, MB (limit one image + a running thread + 0.25 MB)", name,
+                  kNotMeasured, extra / 1048576.0, memoryLimit / 1048576.0);
     if (whole) {
         // Back to back: every page, ahead=1 against the engine's loop, interleaved.
         std::vector<double> plugin, engine;
