@@ -55,6 +55,7 @@ Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemo
     ArchiveEntryW member{};
     // All of len, as wide as a pointer: 64 bits in a 64-bit host, 32 in a 32-bit one.
     member.position = static_cast<ArchiveSize>(len);
+    if (toMemory) request.WantsPage(member.position);  // before the document lock: a drawing ahead may give way
     ListingWanted wanted;
     wanted.entry = &member;
     wanted.oneRecordWillDo = true;  // the listing is not handed out: the member alone will do

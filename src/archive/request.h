@@ -24,6 +24,8 @@ public:
     const wchar_t* sourcePath() const { return document_.sourcePath(); }
     const UserSettings& settings() const { return settings_; }
     DocumentWork& document() { return document_; }
+    // The page whose image the request wants, said before its work (draw_ahead.h).
+    void WantsPage(uint64_t pageIndex) { mark_.WantsPage(pageIndex); }
 
 private:
     HostRequestMark mark_;   // first made, last gone: the worker waits for the whole request

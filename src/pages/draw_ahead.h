@@ -11,7 +11,8 @@
 // (FreeLibraryAndExitThread) once it has had nothing to do for kLingerMs: a
 // host that frees the module sees it unloaded then, and unloading never waits
 // for it. Every engine call of the worker runs under the document lock, one
-// page at a time, so a request waits at most for the page being drawn.
+// page at a time, drawn in steps: a request that wants another page waits
+// for one step of the engine's, not for the page.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -27,14 +28,23 @@ namespace morvane {
 constexpr DWORD kQuietMs = 40;
 constexpr DWORD kLingerMs = 1000;
 
-// Held by a request for its life: while any is, the worker draws nothing,
-// and the quiet is counted from the end of the last.
+// Held by a request for its life: while any is, the worker starts no
+// drawing, and the quiet is counted from the end of the last. A drawing under
+// way gives way to it at the engine's next step unless the request wants the
+// very page being drawn (WantsPage, as soon as it knows): that one waits for
+// the page and is handed it (TakeDrawnAhead).
 class HostRequestMark {
 public:
     HostRequestMark();
     ~HostRequestMark();
     HostRequestMark(const HostRequestMark&) = delete;
     HostRequestMark& operator=(const HostRequestMark&) = delete;
+
+    // The request wants the image of page pageIndex (of its document).
+    void WantsPage(uint64_t pageIndex);
+
+private:
+    ULONGLONG round_ = 0;  // the drawing it waits for, when it wants the page being drawn
 };
 
 // Before page pageIndex of the request's document is drawn for the host
