@@ -12,7 +12,8 @@
 // host that frees the module sees it unloaded then, and unloading never waits
 // for it. Every engine call of the worker runs under the document lock, one
 // page at a time, drawn in steps: a request that wants another page waits
-// for one step of the engine's, not for the page.
+// for the step under way (the page's loading, a hundred of its objects, some
+// rows of an image), not for the page.
 #pragma once
 #include <windows.h>
 #include <cstdint>
