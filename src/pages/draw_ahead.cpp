@@ -28,7 +28,7 @@ bool g_running = false;   // a worker runs (or is about to end, its reference le
 int g_inFlight = 0;       // requests of the host under way
 ULONGLONG g_lastEnd = 0;  // GetTickCount64 at the end of the last
 // The page the worker draws (when g_drawing), and how many of the requests
-// under way want it (HostRequestMark::WantsPage): the worker gives way when
+// under way want it (HostRequestMark's wantedPage): the worker gives way when
 // any other is under way. g_round counts the worker's drawings, so that a
 // request counts only in the drawing it was counted in.
 bool g_drawing = false;
@@ -182,9 +182,12 @@ void Post(const Job& job) {
 
 }  // namespace
 
-HostRequestMark::HostRequestMark() {
+HostRequestMark::HostRequestMark(uint64_t wantedPage) {
     win::CriticalSection::Guard guard(g_aheadLock.native());
     ++g_inFlight;
+    if (!g_drawing || wantedPage != static_cast<uint64_t>(g_drawingPage)) return;
+    ++g_wantDrawn;
+    round_ = g_round;
 }
 
 HostRequestMark::~HostRequestMark() {
@@ -192,13 +195,6 @@ HostRequestMark::~HostRequestMark() {
     --g_inFlight;
     if (round_ && g_drawing && round_ == g_round) --g_wantDrawn;
     g_lastEnd = GetTickCount64();
-}
-
-void HostRequestMark::WantsPage(uint64_t pageIndex) {
-    win::CriticalSection::Guard guard(g_aheadLock.native());
-    if (round_ || !g_drawing || pageIndex != static_cast<uint64_t>(g_drawingPage)) return;
-    ++g_wantDrawn;
-    round_ = g_round;
 }
 
 bool TakeDrawnAhead(DocumentWork& work, uint64_t pageIndex, HLOCAL* image, win::UniqueLocal* spare) {

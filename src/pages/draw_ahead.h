@@ -13,7 +13,7 @@
 // for it. Every engine call of the worker runs under the document lock, one
 // page at a time, drawn in steps: a request that wants another page waits
 // for the step under way (the page's loading, a hundred of its objects, some
-// rows of an image), not for the page.
+// rows of a large image), which for a page of fewer objects is the page.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -32,17 +32,15 @@ constexpr DWORD kLingerMs = 1000;
 // Held by a request for its life: while any is, the worker starts no
 // drawing, and the quiet is counted from the end of the last. A drawing under
 // way gives way to it at the engine's next step unless the request wants the
-// very page being drawn (WantsPage, as soon as it knows): that one waits for
-// the page and is handed it (TakeDrawnAhead).
+// image of the very page being drawn (wantedPage, said as the mark is made):
+// that one waits for the page and is handed it (TakeDrawnAhead).
 class HostRequestMark {
 public:
-    HostRequestMark();
+    static constexpr uint64_t kNoPage = UINT64_MAX;  // a listing, a record, a page written to a file
+    explicit HostRequestMark(uint64_t wantedPage = kNoPage);
     ~HostRequestMark();
     HostRequestMark(const HostRequestMark&) = delete;
     HostRequestMark& operator=(const HostRequestMark&) = delete;
-
-    // The request wants the image of page pageIndex (of its document).
-    void WantsPage(uint64_t pageIndex);
 
 private:
     ULONGLONG round_ = 0;  // the drawing it waits for, when it wants the page being drawn
