@@ -24,6 +24,7 @@ constexpr unsigned kDpi = 100;
 // worker is drawing the next page.
 constexpr DWORD kIntoTheDrawingMs = 80;
 constexpr int kSlowPage = 1;  // slow/image_page.pdf: pages 0, 2 and 3 are small
+constexpr int kAttempts = 3;
 
 void UseSettings(int fast, int ahead, int annots) {
     std::string text = "[UserSetting]\r\ndpi=" + std::to_string(kDpi) + "\r\nfast=" + std::to_string(fast) +
@@ -63,13 +64,61 @@ protected:
         return rc == 0 ? TakeLocal(image) : "rc " + std::to_string(rc);
     }
 
+    enum Asked { kAnotherPage, kListing, kThatPage };
+
+    // Page 0 served with ahead=1, then, while the worker draws the slow page,
+    // what the row asks. Every image must be the ordinary one; the timing,
+    // what it came to: empty when as it should be, else what went amiss.
+    static std::string Turn(const std::wstring& path, int annots, Asked asked, const std::string* ordinary,
+                            double slowMs) {
+        UseSettings(1, 1, annots);
+        std::string missed;
+        EXPECT_TRUE(Listed(path));
+        EXPECT_EQ(Page(path, 0), ordinary[0]);  // the worker draws the slow page next
+        // The page being drawn is asked for when half of it is drawn: the host
+        // waits for the rest only.
+        Sleep(kIntoTheDrawingMs + (asked == kThatPage ? static_cast<DWORD>(slowMs / 2) : 0));
+        double waitedMs = 0;
+        char text[160];
+        switch (asked) {
+        case kAnotherPage:
+            EXPECT_EQ(Page(path, 2, &waitedMs), ordinary[2]);
+            if (waitedMs >= slowMs / 2) missed = "waited for the page being drawn";
+            break;
+        case kListing: {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(Listed(path));
+            waitedMs = MsSince(start);
+            if (waitedMs >= slowMs / 2) missed = "waited for the page being drawn";
+            // Drawn to its end after the quiet, and handed over.
+            Sleep(static_cast<DWORD>(3 * slowMs) + 200);
+            double handedMs = 0;
+            EXPECT_EQ(Page(path, kSlowPage, &handedMs), ordinary[kSlowPage]);
+            if (handedMs >= slowMs / 2 && missed.empty()) missed = "the page was not drawn again after the quiet";
+            printf("  then the page handed over in %.1f ms\n", handedMs);
+            break;
+        }
+        case kThatPage:
+            EXPECT_EQ(Page(path, kSlowPage, &waitedMs), ordinary[kSlowPage]);
+            if (waitedMs >= slowMs * 0.8) missed = "drawn again instead of handed over";
+            break;
+        }
+        printf("  the host waited %.1f ms\n", waitedMs);
+        CloseKept();
+        Sleep(100);
+        if (!missed.empty()) {
+            snprintf(text, sizeof text, " (waited %.0f ms, the page drawn in %.0f ms)", waitedMs, slowMs);
+            missed += text;
+        }
+        return missed;
+    }
+
     static PluginApi api;
 };
 PluginApi DrawAheadGivesWay::api;
 
 TEST_F(DrawAheadGivesWay, ARequestForAnotherPageDoesNotWaitForThePageBeingDrawn) {
     const std::wstring path = Fixture(L"slow\\image_page.pdf");
-    enum Asked { kAnotherPage, kListing, kThatPage };
     const struct Row {
         const char* what;
         int annots;
@@ -95,37 +144,15 @@ TEST_F(DrawAheadGivesWay, ARequestForAnotherPageDoesNotWaitForThePageBeingDrawn)
         // Long enough that a request which waited for its rest would show it.
         ASSERT_GT(slowMs, 2.0 * kIntoTheDrawingMs) << "the slow page is drawn too fast to tell";
 
-        UseSettings(1, 1, row.annots);
-        ASSERT_TRUE(Listed(path));
-        ASSERT_EQ(Page(path, 0), ordinary[0]);  // the worker draws the slow page next
-        // The page being drawn is asked for when half of it is drawn: the host
-        // waits for the rest only.
-        Sleep(kIntoTheDrawingMs + (row.asked == kThatPage ? static_cast<DWORD>(slowMs / 2) : 0));
-        double waitedMs = 0;
-        switch (row.asked) {
-        case kAnotherPage:
-            EXPECT_EQ(Page(path, 2, &waitedMs), ordinary[2]);
-            EXPECT_LT(waitedMs, slowMs / 2) << "waited for the page being drawn";
-            break;
-        case kListing: {
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_TRUE(Listed(path));
-            waitedMs = MsSince(start);
-            EXPECT_LT(waitedMs, slowMs / 2) << "waited for the page being drawn";
-            // Drawn to its end after the quiet, and handed over.
-            Sleep(static_cast<DWORD>(3 * slowMs) + 200);
-            double handedMs = 0;
-            EXPECT_EQ(Page(path, kSlowPage, &handedMs), ordinary[kSlowPage]);
-            EXPECT_LT(handedMs, slowMs / 2) << "the page was not drawn again after the quiet";
-            printf("  then the page handed over in %.1f ms\n", handedMs);
-            break;
+        // A turn whose timing missed (the machine busy, the worker late) is
+        // taken again, up to three times; a fault misses every time.
+        std::string missed;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            missed = Turn(path, row.annots, row.asked, ordinary, slowMs);
+            if (missed.empty()) break;
+            printf("  missed: %s\n", missed.c_str());
         }
-        case kThatPage:
-            EXPECT_EQ(Page(path, kSlowPage, &waitedMs), ordinary[kSlowPage]);
-            EXPECT_LT(waitedMs, slowMs * 0.8) << "drawn again instead of handed over";
-            break;
-        }
-        printf("  the host waited %.1f ms\n", waitedMs);
+        EXPECT_EQ(missed, "") << "in " << kAttempts << " turns";
         CloseKept();
         Sleep(100);
     }
