@@ -51,6 +51,10 @@ Outcome FindArchiveMember(Request& request, LONG_PTR len, const wchar_t* filenam
     return FromNewListing(request, len, wanted);
 }
 
+uint64_t ExtractionWants(LONG_PTR len, bool toMemory) {
+    return toMemory ? static_cast<ArchiveSize>(len) : HostRequestMark::kNoPage;
+}
+
 Outcome ExtractMember(Request& request, LONG_PTR len, wchar_t* dest, bool toMemory) {
     ArchiveEntryW member{};
     // All of len, as wide as a pointer: 64 bits in a 64-bit host, 32 in a 32-bit one.

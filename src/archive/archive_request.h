@@ -22,6 +22,10 @@ Outcome ListArchive(Request& request, LONG_PTR len, HLOCAL* lphInf);
 // the filename is copied into lpInfo->filename first.
 Outcome FindArchiveMember(Request& request, LONG_PTR len, const wchar_t* filename, ArchiveEntryW* lpInfo);
 
+// The page whose image ExtractMember(len, toMemory) wants, for the request
+// made for it (request.h): none when the image goes to a file.
+uint64_t ExtractionWants(LONG_PTR len, bool toMemory);
+
 // The image of the member at position len, rendered anew: into fixed local
 // memory at *reinterpret_cast<HLOCAL*>(dest) (the caller's, on kDone) when
 // toMemory, else as a new file in the folder dest.

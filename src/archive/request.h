@@ -15,9 +15,11 @@ namespace morvane {
 class Request {
 public:
     // sourcePath (null: a path the narrow entry points could not widen, which
-    // names no file) stays the caller's for the request's life.
-    explicit Request(const wchar_t* sourcePath)
-        : settings_(CurrentUserSettings()), document_(sourcePath, settings_, &UserPrompt()) {}
+    // names no file) stays the caller's for the request's life. wantedPage:
+    // the page whose image an extraction into memory wants (ExtractionWants),
+    // said before anything else is done (draw_ahead.h).
+    explicit Request(const wchar_t* sourcePath, uint64_t wantedPage = HostRequestMark::kNoPage)
+        : mark_(wantedPage), settings_(CurrentUserSettings()), document_(sourcePath, settings_, &UserPrompt()) {}
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
 

@@ -1,5 +1,7 @@
 #include "engine/form_fill.h"
 
+#include "engine/stepped_render.h"
+
 namespace morvane {
 
 namespace {
@@ -15,9 +17,14 @@ FPDF_FORMFILLINFO g_formInfo = {1, {}, nullptr, 0, {}, {}};
 
 FPDF_FORMHANDLE StartFormFill(FPDF_DOCUMENT document) { return FPDFDOC_InitFormFillEnvironment(document, &g_formInfo); }
 
-void DrawAnnotatedPage(FPDF_BITMAP bitmap, FPDF_PAGE page, FPDF_FORMHANDLE form, int width, int height) {
-    FPDF_RenderPageBitmap(bitmap, page, 0, 0, width, height, kNoRotation, FPDF_ANNOT);
+bool DrawAnnotatedPage(FPDF_BITMAP bitmap, FPDF_PAGE page, FPDF_FORMHANDLE form, int width, int height,
+                       IFSDK_PAUSE* pause) {
+    if (!pause)
+        FPDF_RenderPageBitmap(bitmap, page, 0, 0, width, height, kNoRotation, FPDF_ANNOT);
+    else if (!RenderPageInSteps(bitmap, page, width, height, FPDF_ANNOT, pause))
+        return false;
     if (form) FPDF_FFLDraw(form, bitmap, page, 0, 0, width, height, kNoRotation, FPDF_ANNOT);
+    return true;
 }
 
 }  // namespace morvane

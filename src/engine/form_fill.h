@@ -12,7 +12,10 @@ FPDF_FORMHANDLE StartFormFill(FPDF_DOCUMENT document);
 
 // Draws page over the white bitmap of width x height pixels: the page with
 // its annotations, then the form fields over it. form may be null: the
-// annotations alone, as they are stored.
-void DrawAnnotatedPage(FPDF_BITMAP bitmap, FPDF_PAGE page, FPDF_FORMHANDLE form, int width, int height);
+// annotations alone, as they are stored. With pause, the page is drawn in
+// steps (stepped_render.h) and the form fields only once it is drawn to its
+// end: false when pause stopped it, the bitmap then drawn in part.
+bool DrawAnnotatedPage(FPDF_BITMAP bitmap, FPDF_PAGE page, FPDF_FORMHANDLE form, int width, int height,
+                       IFSDK_PAUSE* pause = nullptr);
 
 }  // namespace morvane

@@ -11,7 +11,8 @@
 // 32-bit engine we ship exports them undecorated and returns with a plain
 // `ret` (cdecl), as its 64-bit build does; so does the file-access callback.
 // The callbacks of the form-fill record carry no convention of their own in
-// the engine's headers either (cdecl); the module sets none of them.
+// the engine's headers either (cdecl); the module sets none of them. Nor
+// does the pause record's NeedToPauseNow (cdecl), which the module sets.
 extern "C" {
 
 typedef struct fpdf_document_t__* FPDF_DOCUMENT;
@@ -60,6 +61,15 @@ struct FPDF_FORMFILLINFO {
     FPDF_FormFillCallback version3[2];
 };
 
+// A render in steps (FPDF_RenderPageBitmap_Start): between steps the engine
+// asks NeedToPauseNow, on the thread that drew, whether to stop for now.
+struct IFSDK_PAUSE {
+    int version;  // 1
+    FPDF_BOOL (*NeedToPauseNow)(IFSDK_PAUSE* pThis);
+    void* user;
+};
+enum : int { FPDF_RENDER_TOBECONTINUED = 1 };  // stopped at a pause: continued or closed
+
 struct FS_SIZEF {
     float width;
     float height;
@@ -79,6 +89,10 @@ FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_s
 FPDF_BOOL FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, int height, FPDF_DWORD color);
 void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y,
                            int size_x, int size_y, int rotate, int flags);
+int FPDF_RenderPageBitmap_Start(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
+                                int size_y, int rotate, int flags, IFSDK_PAUSE* pause);
+int FPDF_RenderPage_Continue(FPDF_PAGE page, IFSDK_PAUSE* pause);
+void FPDF_RenderPage_Close(FPDF_PAGE page);
 void* FPDFBitmap_GetBuffer(FPDF_BITMAP bitmap);
 void FPDFBitmap_Destroy(FPDF_BITMAP bitmap);
 void FPDF_ClosePage(FPDF_PAGE page);
@@ -117,6 +131,15 @@ static_assert(offsetof(FPDF_FORMFILLINFO, m_pJsPlatform) == 64, "FPDF_FORMFILLIN
 static_assert(offsetof(FPDF_FORMFILLINFO, xfa_disabled) == 68, "FPDF_FORMFILLINFO layout");
 static_assert(offsetof(FPDF_FORMFILLINFO, version2) == 72, "FPDF_FORMFILLINFO layout");
 static_assert(offsetof(FPDF_FORMFILLINFO, version3) == 132, "FPDF_FORMFILLINFO layout");
+#endif
+#ifdef _WIN64
+static_assert(sizeof(IFSDK_PAUSE) == 24, "IFSDK_PAUSE layout");
+static_assert(offsetof(IFSDK_PAUSE, NeedToPauseNow) == 8, "IFSDK_PAUSE layout");
+static_assert(offsetof(IFSDK_PAUSE, user) == 16, "IFSDK_PAUSE layout");
+#else
+static_assert(sizeof(IFSDK_PAUSE) == 12, "IFSDK_PAUSE layout");
+static_assert(offsetof(IFSDK_PAUSE, NeedToPauseNow) == 4, "IFSDK_PAUSE layout");
+static_assert(offsetof(IFSDK_PAUSE, user) == 8, "IFSDK_PAUSE layout");
 #endif
 static_assert(sizeof(FS_SIZEF) == 8, "FS_SIZEF layout");
 

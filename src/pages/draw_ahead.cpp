@@ -27,27 +27,73 @@ Job g_job;
 bool g_running = false;   // a worker runs (or is about to end, its reference let go at its end)
 int g_inFlight = 0;       // requests of the host under way
 ULONGLONG g_lastEnd = 0;  // GetTickCount64 at the end of the last
+// The page the worker draws (when g_drawing), and how many of the requests
+// under way want it (HostRequestMark's wantedPage): the worker gives way when
+// any other is under way. g_round counts the worker's drawings, so that a
+// request counts only in the drawing it was counted in.
+bool g_drawing = false;
+int g_drawingPage = 0;
+ULONGLONG g_round = 0;
+int g_wantDrawn = 0;
 
 bool Matches(const AheadImage& image, int page, const PageScale& scale, bool annotations) {
     return image.block && image.page == page && SameScale(image.scale, scale) && image.annotations == annotations;
 }
 
+// Under g_aheadLock: the job waits for the quiet after the host's requests,
+// unless another was given meanwhile.
+void PutBack(const Job& job) {
+    if (g_pending) return;
+    g_job = job;
+    g_pending = true;
+}
+
+// Asked by the engine between the steps of the worker's drawing, on the
+// worker's thread under the document lock: it takes g_aheadLock only, and
+// calls nothing of the engine. *user: its last answer.
+FPDF_BOOL GiveWay(IFSDK_PAUSE* pause) {
+    win::CriticalSection::Guard guard(g_aheadLock.native());
+    const bool giveWay = g_inFlight > g_wantDrawn;
+    *static_cast<bool*>(pause->user) = giveWay;
+    return giveWay;
+}
+
+// Under the document lock, before the job's page is drawn: true when the host
+// asked meanwhile (its request goes first, the job waits); else the page is
+// the one being drawn, until DrawingEnds.
+bool HostAskedMeanwhile(const Job& job) {
+    win::CriticalSection::Guard guard(g_aheadLock.native());
+    if (g_inFlight > 0) {
+        PutBack(job);
+        return true;
+    }
+    g_drawing = true;
+    g_drawingPage = job.page;
+    ++g_round;
+    g_wantDrawn = 0;
+    return false;
+}
+
+struct DrawingEnds {
+    DrawingEnds() = default;
+    ~DrawingEnds() {
+        win::CriticalSection::Guard guard(g_aheadLock.native());
+        g_drawing = false;
+    }
+    DrawingEnds(const DrawingEnds&) = delete;
+    DrawingEnds& operator=(const DrawingEnds&) = delete;
+};
+
 // Under the document lock: the job's page drawn and held by its document,
-// unless that is closed, holds it already, or memory runs short.
+// unless that is closed, holds it already, or memory runs short. Drawn in
+// steps, it gives way to a request of the host that wants another page (or
+// none, or has not said yet), and waits for the quiet after it again.
 void Draw(const Job& job) {
     DocumentLockHold lock;
     KeptDocument* kept = KeptBySerial(job.serial);
     if (!kept || Matches(HeldAheadImage(kept), job.page, job.scale, job.annotations)) return;
-    {
-        win::CriticalSection::Guard guard(g_aheadLock.native());
-        if (g_inFlight > 0) {  // the host asked meanwhile: its request goes first, the job waits
-            if (!g_pending) {
-                g_job = job;
-                g_pending = true;
-            }
-            return;
-        }
-    }
+    if (HostAskedMeanwhile(job)) return;
+    DrawingEnds drawing;
     HoldAheadImage(kept, AheadImage());
     if (job.page < 0 || job.page >= KeptPageCount(kept) || MemoryRunsShort()) return;
     // As a request counts what the engine holds more (document_work.h).
@@ -56,13 +102,20 @@ void Draw(const Job& job) {
     const ULONGLONG before = known ? 0 : CommittedBytes();
     FPDF_FORMHANDLE form = job.annotations ? KeptFormFill(kept) : nullptr;
     HLOCAL block = nullptr;
-    const Outcome drawn = DrawPageImage(KeptEngineDocument(kept), form, job.page, job.scale, job.annotations, &block);
+    bool stopped = false;
+    IFSDK_PAUSE pause = {1, GiveWay, &stopped};
+    const Outcome drawn = DrawPageImage(KeptEngineDocument(kept), form, job.page, job.scale, job.annotations, &block,
+                                        win::UniqueLocal(), &pause);
     if (before) {
         const ULONGLONG after = CommittedBytes();
         const ULONGLONG bytes = block ? LocalSize(block) : 0;
         if (after) NoteKeptMemory(kept, static_cast<LONGLONG>(after - before - bytes));
     }
     if (drawn != Outcome::kDone) {
+        if (stopped) {
+            win::CriticalSection::Guard guard(g_aheadLock.native());
+            PutBack(job);
+        }
         KeepWithinMemory(kept);
         return;
     }
@@ -129,14 +182,18 @@ void Post(const Job& job) {
 
 }  // namespace
 
-HostRequestMark::HostRequestMark() {
+HostRequestMark::HostRequestMark(uint64_t wantedPage) {
     win::CriticalSection::Guard guard(g_aheadLock.native());
     ++g_inFlight;
+    if (!g_drawing || wantedPage != static_cast<uint64_t>(g_drawingPage)) return;
+    ++g_wantDrawn;
+    round_ = g_round;
 }
 
 HostRequestMark::~HostRequestMark() {
     win::CriticalSection::Guard guard(g_aheadLock.native());
     --g_inFlight;
+    if (round_ && g_drawing && round_ == g_round) --g_wantDrawn;
     g_lastEnd = GetTickCount64();
 }
 

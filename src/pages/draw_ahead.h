@@ -11,7 +11,9 @@
 // (FreeLibraryAndExitThread) once it has had nothing to do for kLingerMs: a
 // host that frees the module sees it unloaded then, and unloading never waits
 // for it. Every engine call of the worker runs under the document lock, one
-// page at a time, so a request waits at most for the page being drawn.
+// page at a time, drawn in steps: a request that wants another page waits
+// for the step under way (the page's loading, a hundred of its objects, some
+// rows of a large image), which for a page of fewer objects is the page.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -27,14 +29,21 @@ namespace morvane {
 constexpr DWORD kQuietMs = 40;
 constexpr DWORD kLingerMs = 1000;
 
-// Held by a request for its life: while any is, the worker draws nothing,
-// and the quiet is counted from the end of the last.
+// Held by a request for its life: while any is, the worker starts no
+// drawing, and the quiet is counted from the end of the last. A drawing under
+// way gives way to it at the engine's next step unless the request wants the
+// image of the very page being drawn (wantedPage, said as the mark is made):
+// that one waits for the page and is handed it (TakeDrawnAhead).
 class HostRequestMark {
 public:
-    HostRequestMark();
+    static constexpr uint64_t kNoPage = UINT64_MAX;  // a listing, a record, a page written to a file
+    explicit HostRequestMark(uint64_t wantedPage = kNoPage);
     ~HostRequestMark();
     HostRequestMark(const HostRequestMark&) = delete;
     HostRequestMark& operator=(const HostRequestMark&) = delete;
+
+private:
+    ULONGLONG round_ = 0;  // the drawing it waits for, when it wants the page being drawn
 };
 
 // Before page pageIndex of the request's document is drawn for the host

@@ -8,6 +8,7 @@
 #include "documents/document_work.h"
 #include "engine/form_fill.h"
 #include "engine/pdfium.h"
+#include "engine/stepped_render.h"
 #include "settings/settings.h"
 #include "win/handles.h"
 
@@ -19,19 +20,24 @@ constexpr int kNoRotation = 0;
 constexpr int kNoRenderFlags = 0;  // annotations are not drawn
 
 // The page to draw: with annotations (annots=1), and then with the
-// document's form-fill environment, which may be null.
+// document's form-fill environment, which may be null; in steps with pause
+// when it is not null.
 struct PageToDraw {
     FPDF_PAGE page;
     bool annotations;
     FPDF_FORMHANDLE form;
+    IFSDK_PAUSE* pause;
 };
 
-void Draw(FPDF_BITMAP bitmap, const PageToDraw& page, const PageGeometry& geometry) {
+// False when the pause stopped the drawing.
+bool Draw(FPDF_BITMAP bitmap, const PageToDraw& page, const PageGeometry& geometry) {
     FPDFBitmap_FillRect(bitmap, 0, 0, geometry.width, geometry.height, kWhite);
     if (page.annotations)
-        DrawAnnotatedPage(bitmap, page.page, page.form, geometry.width, geometry.height);
-    else
-        FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, geometry.width, geometry.height, kNoRotation, kNoRenderFlags);
+        return DrawAnnotatedPage(bitmap, page.page, page.form, geometry.width, geometry.height, page.pause);
+    if (page.pause)
+        return RenderPageInSteps(bitmap, page.page, geometry.width, geometry.height, kNoRenderFlags, page.pause);
+    FPDF_RenderPageBitmap(bitmap, page.page, 0, 0, geometry.width, geometry.height, kNoRotation, kNoRenderFlags);
+    return true;
 }
 
 // The engine draws straight into the image's pixel rows, so the pixels exist
@@ -59,7 +65,7 @@ Outcome RenderInPlace(const PageToDraw& page, const PageGeometry& geometry, HLOC
         ScopedBitmap bitmap(
             FPDFBitmap_CreateEx(geometry.width, geometry.height, FPDFBitmap_BGR, rows, geometry.stride));
         if (!bitmap) return Outcome::kOutOfMemory;
-        Draw(bitmap.get(), page, geometry);
+        if (!Draw(bitmap.get(), page, geometry)) return Outcome::kNotHandled;
     }
     *image = block.release();
     return Outcome::kDone;
@@ -101,7 +107,7 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image, w
 }
 
 Outcome DrawPageImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int pageIndex, const PageScale& scale,
-                      bool annotations, HLOCAL* image, win::UniqueLocal spare) {
+                      bool annotations, HLOCAL* image, win::UniqueLocal spare, IFSDK_PAUSE* pause) {
     ScopedPage page(FPDF_LoadPage(document, pageIndex));
     if (!page) return Outcome::kNotHandled;
     double width = FPDF_GetPageWidth(page.get());
@@ -109,7 +115,7 @@ Outcome DrawPageImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int pageInde
     PageGeometry geometry = MeasurePage(width, height, scale);
     if (!geometry.renderable) return Outcome::kNotHandled;
 
-    PageToDraw toDraw = {page.get(), annotations, form};
+    PageToDraw toDraw = {page.get(), annotations, form, pause};
     FormPage formPage(toDraw.page, toDraw.form);
     return RenderInPlace(toDraw, geometry, image, static_cast<win::UniqueLocal&&>(spare));
 }

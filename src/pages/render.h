@@ -23,7 +23,10 @@ Outcome RenderPageImage(DocumentWork& work, uint64_t pageIndex, HLOCAL* image,
 // The same image of the page at pageIndex (in range) of document, at scale,
 // with annotations through form (may be null) when annotations: what
 // RenderPageImage gives, for a document already open. Under the document lock.
+// With pause the page is drawn in steps (engine/stepped_render.h): kNotHandled,
+// nothing kept, when the pause stopped it.
 Outcome DrawPageImage(FPDF_DOCUMENT document, FPDF_FORMHANDLE form, int pageIndex, const PageScale& scale,
-                      bool annotations, HLOCAL* image, win::UniqueLocal spare = win::UniqueLocal());
+                      bool annotations, HLOCAL* image, win::UniqueLocal spare = win::UniqueLocal(),
+                      IFSDK_PAUSE* pause = nullptr);
 
 }  // namespace morvane

@@ -43,6 +43,6 @@ extern "C" int WINAPI GetFileInfoW(LPCWSTR buf, LONG_PTR len, LPCWSTR filename, 
 extern "C" int WINAPI GetFileW(LPCWSTR src, LONG_PTR len, LPWSTR dest, unsigned int flag,
                                SusieProgressCallback, LONG_PTR) {
     if (!InputIsFile(flag) || (OutputToMemory(flag) && !dest)) return kResultNotServed;
-    Request request(src);
+    Request request(src, ExtractionWants(len, OutputToMemory(flag)));
     return InterfaceCode(ExtractMember(request, len, dest, OutputToMemory(flag)));
 }
