@@ -120,11 +120,12 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
     Pass passes[2][3];
     size_t committed[2] = {};
     size_t imageBytes = 0;
-    // The pages turned to, the latest first: with ahead=0 the page the worker
-    // would draw ahead is asked for too, after the turn, so that the engine
-    // has read the same pages in both and the memory compared is the image
-    // held and the worker's own.
+    // The pages turned to, the latest first. With ahead=0 the pages the
+    // worker would have drawn ahead are asked for too, after the timed turns,
+    // so that the engine has read the same pages in both and the memory
+    // compared is the image held and the worker's own.
     int served[3] = {-1, -1, -1};
+    std::vector<int> drawnAhead;
     for (int ahead = 0; ahead < 2; ++ahead) {
         if (!c.plugin.Configure(c.dpi, true, false, ahead == 1)) return 1;
         if (c.plugin.List(file, listing) != 0) {
@@ -155,15 +156,17 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
                 served[1] = served[0];
                 served[0] = pages[i];
                 const bool back = served[2] >= 0 && served[2] > served[1] && served[1] > served[0];
-                const int drawnAhead = back ? pages[i] - 1 : pages[i] + 1;
-                if (ahead == 0 && drawnAhead >= 0 && drawnAhead < count) {
-                    if (c.plugin.Extract(file, drawnAhead, image) != 0) return 1;
-                    image.reset();
-                }
+                const int guess = back ? pages[i] - 1 : pages[i] + 1;
+                if (ahead == 0 && guess >= 0 && guess < count) drawnAhead.push_back(guess);
                 if (i == 0 && k < 2) continue;
                 pass.Add(wait, engine);
             }
         }
+        for (int page : drawnAhead) {
+            if (c.plugin.Extract(file, page, image) != 0) return 1;
+            image.reset();
+        }
+        drawnAhead.clear();
         Sleep(static_cast<DWORD>(kPaceSeconds * 1000));
         committed[ahead] = Committed();
     }
