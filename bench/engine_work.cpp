@@ -1,7 +1,9 @@
 #include "engine_work.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "bench_context.h"
 #include "clock.h"
 #include "image/bmp_header.h"
 #include "image/page_geometry.h"
@@ -196,4 +198,16 @@ double TimeFileCopy(const std::wstring& path, double* copyAlone) {
     BOOL deleted = DeleteFileW(target.c_str());
     double t = Now() - t0;
     return copied && deleted ? t : -1;
+}
+
+bool OpenForBench(const std::wstring& file, std::string& name, double& megabytes, PathDocument& byPath) {
+    if (!DescribeFile(file, name, megabytes)) {
+        fprintf(stderr, "morvane-bench: no such file %s\n", Utf8(file).c_str());
+        return false;
+    }
+    if (!byPath.Open(file)) {
+        fprintf(stderr, "morvane-bench: %s: the engine does not open it\n", name.c_str());
+        return false;
+    }
+    return true;
 }

@@ -90,3 +90,8 @@ FPDF_FORMHANDLE StartPlainFormFill(FPDF_DOCUMENT document);
 double TimeFileCopy(const std::wstring& path, double* copyAlone = nullptr);
 
 std::string Utf8(const std::wstring& text);
+
+// file described (its name and size, DescribeFile) and opened by path into
+// byPath; false, with a line on stderr saying why, when it is not there or
+// the engine does not open it.
+bool OpenForBench(const std::wstring& file, std::string& name, double& megabytes, PathDocument& byPath);

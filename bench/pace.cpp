@@ -102,20 +102,26 @@ std::vector<int> Pages(const char* kind, int count, int turns) {
 
 }  // namespace
 
+bool StartPacedPass(BenchContext& c, const std::wstring& file, const std::string& name, bool ahead) {
+    if (!c.plugin.Configure(c.dpi, true, false, ahead)) {
+        fprintf(stderr, "morvane-bench: %s: writing the settings file failed\n", name.c_str());
+        return false;
+    }
+    win::UniqueLocal listing;
+    if (c.plugin.List(file, listing) != 0) {
+        fprintf(stderr, "morvane-bench: %s: GetArchiveInfoW failed\n", name.c_str());
+        return false;
+    }
+    return true;
+}
+
 int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
     std::string name;
     double megabytes;
-    if (!DescribeFile(file, name, megabytes)) {
-        fprintf(stderr, "morvane-bench: no such file %s\n", Utf8(file).c_str());
-        return 1;
-    }
     PathDocument byPath;
-    if (!byPath.Open(file)) {
-        fprintf(stderr, "morvane-bench: %s: the engine does not open it\n", name.c_str());
-        return 1;
-    }
+    if (!OpenForBench(file, name, megabytes, byPath)) return 1;
     const int count = byPath.pages();
-    win::UniqueLocal listing, image;
+    win::UniqueLocal image;
     static const char* const kKinds[] = {"forwards", "backwards", "jumps"};
     Pass passes[2][3];
     size_t committed[2] = {};
@@ -127,12 +133,7 @@ int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole) {
     int served[3] = {-1, -1, -1};
     std::vector<int> drawnAhead;
     for (int ahead = 0; ahead < 2; ++ahead) {
-        if (!c.plugin.Configure(c.dpi, true, false, ahead == 1)) return 1;
-        if (c.plugin.List(file, listing) != 0) {
-            fprintf(stderr, "morvane-bench: %s: GetArchiveInfoW failed\n", name.c_str());
-            return 1;
-        }
-        listing.reset();
+        if (!StartPacedPass(c, file, name, ahead == 1)) return 1;
         for (int k = 0; k < 3; ++k) {
             Pass& pass = passes[ahead][k];
             // The first page of each kind starts it: not a turn.

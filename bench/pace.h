@@ -11,3 +11,8 @@
 // document back to back too. Every figure is the median of the turns' own
 // ratios (wait / the engine's render of that page in that turn).
 int RunPace(BenchContext& c, const std::wstring& file, int turns, bool whole);
+
+// Fast mode with ahead on or off written to the plug-in's settings, and the
+// document listed, so that it is kept and its listing cached; false, with a
+// line on stderr, when either fails.
+bool StartPacedPass(BenchContext& c, const std::wstring& file, const std::string& name, bool ahead);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "pace.h"
 #include "engine_work.h"
 
 using namespace morvane;
@@ -138,15 +139,8 @@ std::wstring TempFile(const wchar_t* name) {
 int RunPaceGaps(BenchContext& c, const std::wstring& file, int turns) {
     std::string name;
     double megabytes;
-    if (!DescribeFile(file, name, megabytes)) {
-        fprintf(stderr, "morvane-bench: no such file %s\n", Utf8(file).c_str());
-        return 1;
-    }
     PathDocument byPath;
-    if (!byPath.Open(file)) {
-        fprintf(stderr, "morvane-bench: %s: the engine does not open it\n", name.c_str());
-        return 1;
-    }
+    if (!OpenForBench(file, name, megabytes, byPath)) return 1;
     const int count = byPath.pages();
     if (count < 4) {
         fprintf(stderr, "morvane-bench: %s: the gaps need a document of four pages or more\n", name.c_str());
@@ -156,16 +150,11 @@ int RunPaceGaps(BenchContext& c, const std::wstring& file, int turns) {
     std::mt19937 random(11);
     int page = 0;          // the first page of the next turn: the one after the page before
     double overshoot = 0;  // the most a gap went past the one asked for
-    win::UniqueLocal listing, first, image;
+    win::UniqueLocal first, image;
     for (int g = 0; g < kGaps; ++g) {
         const double gap = kGapsMs[g] / 1000.0;
         for (int ahead = 0; ahead < 2; ++ahead) {
-            if (!c.plugin.Configure(c.dpi, true, false, ahead == 1)) return 1;
-            if (c.plugin.List(file, listing) != 0) {
-                fprintf(stderr, "morvane-bench: %s: GetArchiveInfoW failed\n", name.c_str());
-                return 1;
-            }
-            listing.reset();
+            if (!StartPacedPass(c, file, name, ahead == 1)) return 1;
             // The first turn after the switch is not counted; then the turns
             // to the next page, then the jumps.
             for (int t = -1; t < 2 * turns; ++t) {
