@@ -101,10 +101,8 @@ void DocumentWork::MeasureFromNow() {
 }
 
 FPDF_DOCUMENT DocumentWork::DocumentToDraw(int page) {
-    if (!kept_) return document_.get();
-    drawn_ = page;
-    if (!PageCostKnown(kept_, page, Scale(), Annotations())) MeasureFromNow();
-    return KeptEngineDocument(kept_);
+    if (kept_) drawn_ = page;
+    return DocumentToSize(page);
 }
 
 FPDF_DOCUMENT DocumentWork::DocumentToSize(int page) {
@@ -115,12 +113,8 @@ FPDF_DOCUMENT DocumentWork::DocumentToSize(int page) {
 
 DocumentWork::~DocumentWork() {
     if (!kept_ || !measured_) return;  // nothing of the engine's was used, or its cost is known
-    if (committedBefore_) {
-        const ULONGLONG after = CommittedBytes();
-        if (after) NoteKeptMemory(kept_, static_cast<LONGLONG>(after - committedBefore_) - handedOut_);
-    }
-    if (!KeepWithinMemory(kept_)) return;
-    if (drawn_ >= 0 && committedBefore_) NotePageCostKnown(kept_, drawn_, Scale(), Annotations());
+    if (CountEngineWork(kept_, committedBefore_, handedOut_) && drawn_ >= 0 && committedBefore_)
+        NotePageCostKnown(kept_, drawn_, Scale(), Annotations());
 }
 
 Started DocumentWork::Opened() {

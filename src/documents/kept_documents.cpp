@@ -1,6 +1,5 @@
 #include "documents/kept_documents.h"
 
-#include <cstddef>
 #include <cstring>
 
 #include "interface/archive_entry.h"
@@ -91,26 +90,10 @@ KeptDocument* LeastRecentlyUsed() {
     return place;
 }
 
-// FILE_FS_FULL_SIZE_INFORMATION.
-struct VolumeFullSize {
-    LARGE_INTEGER totalUnits;
-    LARGE_INTEGER callerAvailableUnits;
-    LARGE_INTEGER actualAvailableUnits;
-    ULONG sectorsPerUnit;
-    ULONG bytesPerSector;
-};
-static_assert(sizeof(VolumeFullSize) == 32, "FILE_FS_FULL_SIZE_INFORMATION");
-static_assert(offsetof(VolumeFullSize, sectorsPerUnit) == 24, "FILE_FS_FULL_SIZE_INFORMATION");
-
-// The bytes free to this user on the volume of the copy. The query on the
-// copy's own handle costs a few microseconds; GetDiskFreeSpaceExW, which
-// opens the folder, about 0.25 ms under Wine, and serves when it fails.
+// The bytes free to this user on the volume of the copy; from the copy's
+// handle, else (that query failing) from its folder.
 bool FreeSpaceOf(const WorkingCopy& copy, ULONGLONG* free) {
-    VolumeFullSize size = {};
-    if (QueryVolume(copy.handle(), kFileFsFullSizeInformation, &size, sizeof size)) {
-        *free = static_cast<ULONGLONG>(size.callerAvailableUnits.QuadPart) * size.sectorsPerUnit * size.bytesPerSector;
-        return true;
-    }
+    if (QueryFreeBytes(copy.handle(), free)) return true;
     ULARGE_INTEGER available = {};
     if (!GetDiskFreeSpaceExW(copy.folder(), &available, nullptr, nullptr)) return false;
     *free = available.QuadPart;
@@ -225,6 +208,12 @@ void NoteKeptMemory(KeptDocument* kept, LONGLONG grown) {
 bool KeepWithinMemory(KeptDocument* current) {
     CloseUntilWithin(KeptMemoryLimit(), current);
     return current->document != nullptr;
+}
+
+bool CountEngineWork(KeptDocument* kept, ULONGLONG committedBefore, LONGLONG handedOut) {
+    const ULONGLONG after = committedBefore ? CommittedBytes() : 0;
+    if (after) NoteKeptMemory(kept, static_cast<LONGLONG>(after - committedBefore) - handedOut);
+    return KeepWithinMemory(kept);
 }
 
 void GiveMemoryWayTo(ULONGLONG sourceBytes) {

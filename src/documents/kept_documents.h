@@ -68,6 +68,12 @@ FPDF_FORMHANDLE KeptFormFill(KeptDocument* kept);
 //
 // Counts grown (clipped at zero) to kept.
 void NoteKeptMemory(KeptDocument* kept, LONGLONG grown);
+// The end of a piece of work on kept that began when the process had
+// committedBefore bytes (0: unknown, nothing counted) and made handedOut bytes
+// more of blocks that are not the engine's (less those it let go): what is
+// left of the growth noted to kept, and the kept documents brought within the
+// limit. False when kept was closed for it.
+bool CountEngineWork(KeptDocument* kept, ULONGLONG committedBefore, LONGLONG handedOut);
 // The documents used longest ago close until the rest fit the limit; current,
 // when it alone is over the limit, is closed too, last. False when current
 // was closed.

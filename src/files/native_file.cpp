@@ -36,6 +36,16 @@ typedef void(NTAPI* FreeStringFn)(UNICODE_STRING* string);
 typedef LONG(NTAPI* ReadFn)(HANDLE file, HANDLE event, void* apc, void* apcContext, IoStatus* status, void* buffer,
                             ULONG length, LARGE_INTEGER* offset, ULONG* key);
 
+struct VolumeFullSize {  // FILE_FS_FULL_SIZE_INFORMATION
+    LARGE_INTEGER totalUnits;
+    LARGE_INTEGER callerAvailableUnits;
+    LARGE_INTEGER actualAvailableUnits;
+    ULONG sectorsPerUnit;
+    ULONG bytesPerSector;
+};
+static_assert(sizeof(VolumeFullSize) == 32, "FILE_FS_FULL_SIZE_INFORMATION");
+static_assert(offsetof(VolumeFullSize, sectorsPerUnit) == 24, "FILE_FS_FULL_SIZE_INFORMATION");
+
 constexpr LONG kStatusEndOfFile = static_cast<LONG>(0xC0000011);
 constexpr LONG kStatusPending = 0x00000103;
 
@@ -126,6 +136,13 @@ bool QueryVolume(HANDLE file, int infoClass, void* out, ULONG length) {
     const Ntdll& nt = Calls();
     IoStatus io = {};
     return nt.queryVolume && nt.queryVolume(file, &io, out, length, infoClass) >= 0;
+}
+
+bool QueryFreeBytes(HANDLE file, ULONGLONG* free) {
+    VolumeFullSize size = {};
+    if (!QueryVolume(file, kFileFsFullSizeInformation, &size, sizeof size)) return false;
+    *free = static_cast<ULONGLONG>(size.callerAvailableUnits.QuadPart) * size.sectorsPerUnit * size.bytesPerSector;
+    return true;
 }
 
 }  // namespace morvane

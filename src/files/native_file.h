@@ -33,6 +33,11 @@ bool ReadAt(HANDLE file, void* buffer, DWORD size, ULONGLONG offset, DWORD* got)
 bool QueryFile(HANDLE file, int infoClass, void* out, ULONG length);
 bool QueryVolume(HANDLE file, int infoClass, void* out, ULONG length);
 
+// The bytes free to this user on the volume of an open file, from the
+// file's own handle: a few microseconds, where GetDiskFreeSpaceExW, which
+// opens the folder, takes about 0.25 ms under Wine. False when it fails.
+bool QueryFreeBytes(HANDLE file, ULONGLONG* free);
+
 constexpr int kFileInternalInformation = 6;    // LARGE_INTEGER IndexNumber
 constexpr int kFileFsAttributeInformation = 5;  // the file system's name
 constexpr int kFileFsFullSizeInformation = 7;

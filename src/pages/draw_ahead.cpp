@@ -106,27 +106,21 @@ void Draw(const Job& job) {
     IFSDK_PAUSE pause = {1, GiveWay, &stopped};
     const Outcome drawn = DrawPageImage(KeptEngineDocument(kept), form, job.page, job.scale, job.annotations, &block,
                                         win::UniqueLocal(), &pause);
-    if (before) {
-        const ULONGLONG after = CommittedBytes();
-        const ULONGLONG bytes = block ? LocalSize(block) : 0;
-        if (after) NoteKeptMemory(kept, static_cast<LONGLONG>(after - before - bytes));
+    LONGLONG imageBytes = 0;
+    if (drawn == Outcome::kDone) {
+        imageBytes = static_cast<LONGLONG>(LocalSize(block));
+        AheadImage image;
+        image.block = block;
+        image.page = job.page;
+        image.scale = job.scale;
+        image.annotations = job.annotations;
+        HoldAheadImage(kept, image);  // counted to the document from here on
+    } else if (stopped) {
+        win::CriticalSection::Guard guard(g_aheadLock.native());
+        PutBack(job);
     }
-    if (drawn != Outcome::kDone) {
-        if (stopped) {
-            win::CriticalSection::Guard guard(g_aheadLock.native());
-            PutBack(job);
-        }
-        KeepWithinMemory(kept);
-        return;
-    }
-    if (before) NotePageCostKnown(kept, job.page, job.scale, job.annotations);
-    AheadImage image;
-    image.block = block;
-    image.page = job.page;
-    image.scale = job.scale;
-    image.annotations = job.annotations;
-    HoldAheadImage(kept, image);
-    KeepWithinMemory(kept);
+    if (CountEngineWork(kept, before, imageBytes) && before && drawn == Outcome::kDone)
+        NotePageCostKnown(kept, job.page, job.scale, job.annotations);
 }
 
 DWORD WINAPI Worker(void* module) {

@@ -187,13 +187,8 @@ TEST_F(DrawAhead, AChangeBetweenTwoTurnsIsSeenAtTheNextPage) {
         case kInPlace:
         case kRenamedOver: {
             const std::wstring written = row.change == kInPlace ? path : dir / L"new.pdf";
-            HANDLE f = CreateFileW(written.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, row.change == kInPlace ? OPEN_EXISTING : CREATE_NEW, 0, nullptr);
-            ASSERT_NE(f, INVALID_HANDLE_VALUE);
-            DWORD done = 0;
-            ASSERT_TRUE(WriteFile(f, turned.data(), static_cast<DWORD>(turned.size()), &done, nullptr));
-            ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &before.ftLastWriteTime));
-            CloseHandle(f);
+            ASSERT_TRUE(testenv::WriteFileWithTime(written, turned, before.ftLastWriteTime,
+                                                   row.change == kInPlace ? OPEN_EXISTING : CREATE_NEW));
             if (row.change == kRenamedOver) {
                 ASSERT_TRUE(MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
             }

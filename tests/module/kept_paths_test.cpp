@@ -26,16 +26,6 @@ using testenv::Fixture;
 
 constexpr DWORD kNoticedWithinMs = 2500;
 
-bool WriteAt(const std::wstring& path, const std::string& bytes, const FILETIME& lastWrite) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size() &&
-              SetFileTime(f, nullptr, nullptr, &lastWrite);
-    CloseHandle(f);
-    return ok;
-}
-
 bool ReadBasic(const std::wstring& path, FILE_BASIC_INFO* basic) {
     HANDLE f = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
@@ -57,7 +47,9 @@ bool WriteTwins(const std::wstring& red, const std::wstring& blue) {
     blueBytes.replace(second, 8, "1 0 0 rg");
     FILETIME lastWrite = {0x12345670u, 0x01d80000u};
     for (int attempt = 0; attempt < 200; ++attempt) {
-        if (!WriteAt(red, redBytes, lastWrite) || !WriteAt(blue, blueBytes, lastWrite)) return false;
+        if (!testenv::WriteFileWithTime(red, redBytes, lastWrite) ||
+            !testenv::WriteFileWithTime(blue, blueBytes, lastWrite))
+            return false;
         FILE_BASIC_INFO a, b;
         if (!ReadBasic(red, &a) || !ReadBasic(blue, &b)) return false;
         if (a.ChangeTime.QuadPart == b.ChangeTime.QuadPart && a.LastWriteTime.QuadPart == b.LastWriteTime.QuadPart)

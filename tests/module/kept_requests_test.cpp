@@ -51,17 +51,6 @@ void AskAll(const PluginApi& api, const std::wstring& path) {
     for (Kind kind : {kListing, kRecord, kPage}) EXPECT_EQ(Ask(api, path, kind).substr(0, 2), "0:");
 }
 
-bool WriteWithTime(const std::wstring& path, const std::string& bytes, const FILETIME& lastWrite, DWORD creation) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, creation, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size() &&
-              SetFileTime(f, nullptr, nullptr, &lastWrite);
-    CloseHandle(f);
-    return ok;
-}
-
 // Each way of putting other bytes of the same length at the path with the
 // last-write time put back, met first by each kind of request: the answer is
 // the new content's, as the ordinary mode gives it.
@@ -89,19 +78,19 @@ TEST_F(KeptRequests, ASameSizeSameTimeChangeIsSeenByTheNextRequestOfEachKind) {
             const std::wstring other = dir / L"new.pdf";
             switch (change) {
             case kInPlace:
-                ASSERT_TRUE(WriteWithTime(path, turned, before.ftLastWriteTime, OPEN_EXISTING));
+                ASSERT_TRUE(testenv::WriteFileWithTime(path, turned, before.ftLastWriteTime, OPEN_EXISTING));
                 break;
             case kRenamedOver:
-                ASSERT_TRUE(WriteWithTime(other, turned, before.ftLastWriteTime, CREATE_NEW));
+                ASSERT_TRUE(testenv::WriteFileWithTime(other, turned, before.ftLastWriteTime, CREATE_NEW));
                 ASSERT_TRUE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
                 break;
             case kCopiedOver:
-                ASSERT_TRUE(WriteWithTime(other, turned, before.ftLastWriteTime, CREATE_NEW));
+                ASSERT_TRUE(testenv::WriteFileWithTime(other, turned, before.ftLastWriteTime, CREATE_NEW));
                 ASSERT_TRUE(CopyFileW(other.c_str(), path.c_str(), FALSE));
                 break;
             case kMadeAgain:
                 ASSERT_TRUE(DeleteFileW(path.c_str()));
-                ASSERT_TRUE(WriteWithTime(path, turned, before.ftLastWriteTime, CREATE_NEW));
+                ASSERT_TRUE(testenv::WriteFileWithTime(path, turned, before.ftLastWriteTime, CREATE_NEW));
                 break;
             }
             WIN32_FILE_ATTRIBUTE_DATA after;

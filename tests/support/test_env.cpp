@@ -196,6 +196,18 @@ bool WriteFileBytes(const std::wstring& path, const void* data, size_t size) {
     return ok;
 }
 
+bool WriteFileWithTime(const std::wstring& path, const std::string& bytes, const FILETIME& lastWrite,
+                       DWORD creation) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, creation, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD done = 0;
+    bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size() &&
+              SetFileTime(f, nullptr, nullptr, &lastWrite);
+    CloseHandle(f);
+    return ok;
+}
+
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::wstring> FilesIn(const std::wstring& dir) {

@@ -72,6 +72,11 @@ std::wstring Widen(const std::string& s, UINT codePage = CP_ACP);
 inline bool JapaneseInterface() { return PRIMARYLANGID(GetThreadUILanguage()) == LANG_JAPANESE; }
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const void* data, size_t size);
+// bytes written to path, opened as creation says (CREATE_ALWAYS, OPEN_EXISTING
+// to write over the file in place, CREATE_NEW), every sharing allowed, and its
+// last-write time then set to lastWrite. False when a step fails.
+bool WriteFileWithTime(const std::wstring& path, const std::string& bytes, const FILETIME& lastWrite,
+                       DWORD creation = CREATE_ALWAYS);
 // The bytes of a block the module handed over, and the block freed.
 std::string TakeLocal(HLOCAL block);
 bool FileExists(const std::wstring& path);
