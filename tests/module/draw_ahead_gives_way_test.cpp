@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/plugin_api.h"
 #include "support/test_env.h"
@@ -156,6 +157,46 @@ TEST_F(DrawAheadGivesWay, ARequestForAnotherPageDoesNotWaitForThePageBeingDrawn)
         CloseKept();
         Sleep(100);
     }
+}
+
+// A host killed while the worker draws: the system deletes the kept copy with
+// the process, also in a temporary folder whose name no ANSI code page holds.
+constexpr wchar_t kChildTemp[] = L"MORVANE_AHEAD_CHILD_TEMP";
+constexpr int kChildDied = 77;
+
+TEST(DrawAheadChild, DiesWhileTheWorkerDraws) {
+    wchar_t temp[MAX_PATH];
+    if (!GetEnvironmentVariableW(kChildTemp, temp, MAX_PATH)) GTEST_SKIP() << "run by AKilledHostLeavesNoCopy";
+    SetEnvironmentVariableW(L"TMP", temp);
+    SetEnvironmentVariableW(L"TEMP", temp);
+    PluginApi api;
+    ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=100\r\nfast=1\r\nahead=1\r\n"));
+    HLOCAL image = nullptr;
+    const std::wstring path = Fixture(L"slow\\image_page.pdf");
+    ASSERT_EQ(api.GetFileW(path.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0), 0);
+    LocalFree(image);
+    Sleep(kIntoTheDrawingMs);  // the slow page being drawn
+    ASSERT_EQ(testenv::FilesIn(std::wstring(temp) + L"\\morvane").size(), 1u);
+    TerminateProcess(GetCurrentProcess(), kChildDied);
+}
+
+TEST(DrawAheadKilled, AHostKilledWhileTheWorkerDrawsLeavesNoCopy) {
+    testenv::ScratchDir shared;
+    const std::wstring temp = shared / L"\u4e00\u6642 \u00fc\u20ac \u2603";
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    SetEnvironmentVariableW(kChildTemp, temp.c_str());
+    testenv::ChildProgram child = testenv::StartThisProgram(L"DrawAheadChild.*");
+    SetEnvironmentVariableW(kChildTemp, nullptr);
+    ASSERT_TRUE(child.process);
+    ASSERT_EQ(testenv::FinishChild(child), static_cast<DWORD>(kChildDied));
+    // The system closes the dead process's handles a moment after it is gone.
+    std::vector<std::wstring> left;
+    for (int i = 0; i < 100; ++i) {
+        left = testenv::FilesIn(temp + L"\\morvane");
+        if (left.empty()) break;
+        Sleep(50);
+    }
+    EXPECT_TRUE(left.empty()) << testenv::Narrow(left.empty() ? L"" : left[0]);
 }
 
 }  // namespace

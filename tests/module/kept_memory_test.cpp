@@ -171,7 +171,7 @@ BOOL WINAPI CountedRead(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD
 
 TEST(KeptMemory, APageIsMeasuredUnlessItsCostIsKnown) {
     testenv::ScratchDir dir;
-    const std::wstring document = dir / L"three.pdf";
+    const std::wstring document = dir / L"\u9801 \u00fc\u20ac \u2603.pdf";  // no ANSI code page holds it
     const std::vector<unsigned char> bytes = testenv::ReadFileBytes(testenv::Fixture(L"three_pages.pdf"));
     ASSERT_TRUE(testenv::WriteFileBytes(document, bytes.data(), bytes.size()));
     PluginApi api;
