@@ -7,7 +7,8 @@
 #   RESULT PATTERN  a script: its last line of output matches PATTERN (an
 #                   extended regular expression)
 # The output goes on as it comes. An exit status other than 0 is passed on as
-# it is (77: skipped); 0 without the result is a failure (status 1) that says so.
+# it is (77: skipped), said when nothing was written; 0 without the result is a
+# failure (status 1) that says so.
 set -uo pipefail
 case "${1:-}" in
   -h|--help)
@@ -19,7 +20,9 @@ RESULT gtest wants a GoogleTest summary line and the program's own mark of its
 end after it (it marks its start and end with its process id, so that the
 summary of a copy it started as a child cannot pass it); any other RESULT is an extended
 regular expression that the last line of output must match. The output goes
-on as it comes; writes nothing. Every test of the suite runs through it.
+on as it comes; it writes a line of its own only when the program failed
+and wrote nothing, or exited 0 without its result. Every test of the suite
+runs through it.
   -h, --help   this text
 EOF
     exit 0 ;;
@@ -55,7 +58,12 @@ last=""
   fi
 done
 [ -n "$status" ] || status=1
-[ "$status" = 0 ] || exit "$status"
+if [ "$status" != 0 ]; then
+  # Said so that a run that never started (Wine gone, the program not found)
+  # does not read as an empty log.
+  [ -n "$last" ] || echo "no result: the program exited with status $status and wrote nothing"
+  exit "$status"
+fi
 if [ "$result" = gtest ]; then
   # The summary alone may be a child's: a program that starts copies of itself
   # shares its output with them. The first program to mark its start

@@ -52,6 +52,7 @@ check 1       "$no_result" gtest                 "[==========] 1 test from 1 tes
 check 1       "FAILED  ]"  gtest                 "$start" "[  PASSED  ] 1 test." "[  FAILED  ] 1 test, listed below:" --status 1
 check 77      "SKIPPED"    gtest                 "SKIPPED: no locale" --status 77
 check 3       ""           gtest                 --status 3
+check 3       "wrote nothing" gtest              --status 3
 check 1       "$no_result" "^stand-in: done$"                                         # silent, exit 0
 check 1       "$no_result" "^stand-in: done$"    "stand-in: done" "a line after it"
 check 0       ""           "^stand-in: done$"    "stand-in: started" "stand-in: done"
