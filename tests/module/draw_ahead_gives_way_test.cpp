@@ -165,10 +165,8 @@ constexpr wchar_t kChildTemp[] = L"MORVANE_AHEAD_CHILD_TEMP";
 constexpr int kChildDied = 77;
 
 TEST(DrawAheadChild, DiesWhileTheWorkerDraws) {
-    wchar_t temp[MAX_PATH];
-    if (!GetEnvironmentVariableW(kChildTemp, temp, MAX_PATH)) GTEST_SKIP() << "run by AKilledHostLeavesNoCopy";
-    SetEnvironmentVariableW(L"TMP", temp);
-    SetEnvironmentVariableW(L"TEMP", temp);
+    std::wstring temp;
+    if (!testenv::TakeTempFolderFrom(kChildTemp, &temp)) GTEST_SKIP() << "run by AKilledHostLeavesNoCopy";
     PluginApi api;
     ASSERT_TRUE(testenv::LoadPrivateModule(api, "[UserSetting]\r\ndpi=100\r\nfast=1\r\nahead=1\r\n"));
     HLOCAL image = nullptr;
@@ -176,7 +174,7 @@ TEST(DrawAheadChild, DiesWhileTheWorkerDraws) {
     ASSERT_EQ(api.GetFileW(path.c_str(), 0, reinterpret_cast<LPWSTR>(&image), 0x100, nullptr, 0), 0);
     LocalFree(image);
     Sleep(kIntoTheDrawingMs);  // the slow page being drawn
-    ASSERT_EQ(testenv::FilesIn(std::wstring(temp) + L"\\morvane").size(), 1u);
+    ASSERT_EQ(testenv::FilesIn(temp + L"\\morvane").size(), 1u);
     TerminateProcess(GetCurrentProcess(), kChildDied);
 }
 
@@ -189,13 +187,7 @@ TEST(DrawAheadKilled, AHostKilledWhileTheWorkerDrawsLeavesNoCopy) {
     SetEnvironmentVariableW(kChildTemp, nullptr);
     ASSERT_TRUE(child.process);
     ASSERT_EQ(testenv::FinishChild(child), static_cast<DWORD>(kChildDied));
-    // The system closes the dead process's handles a moment after it is gone.
-    std::vector<std::wstring> left;
-    for (int i = 0; i < 100; ++i) {
-        left = testenv::FilesIn(temp + L"\\morvane");
-        if (left.empty()) break;
-        Sleep(50);
-    }
+    const std::vector<std::wstring> left = testenv::FilesLeftIn(temp + L"\\morvane");
     EXPECT_TRUE(left.empty()) << testenv::Narrow(left.empty() ? L"" : left[0]);
 }
 

@@ -624,15 +624,13 @@ constexpr wchar_t kChildTemp[] = L"MORVANE_FAST_CHILD_TEMP";
 constexpr int kChildDied = 77;
 
 TEST(FastModeChild, ListsAndDiesWithoutUnloading) {
-    wchar_t temp[MAX_PATH];
-    if (!GetEnvironmentVariableW(kChildTemp, temp, MAX_PATH)) GTEST_SKIP() << "run by KeptCopyGoesWithACrashedHost";
-    SetEnvironmentVariableW(L"TMP", temp);
-    SetEnvironmentVariableW(L"TEMP", temp);
+    std::wstring temp;
+    if (!testenv::TakeTempFolderFrom(kChildTemp, &temp)) GTEST_SKIP() << "run by KeptCopyGoesWithACrashedHost";
     PluginApi api;
     ASSERT_TRUE(testenv::LoadPrivateModule(api, Settings(1, 30)));
     HLOCAL listing = nullptr;
     ASSERT_EQ(api.GetArchiveInfoW(Fixture(L"three_pages.pdf").c_str(), 0, 0, &listing), 0);
-    ASSERT_EQ(testenv::FilesIn(std::wstring(temp) + L"\\morvane").size(), 1u);
+    ASSERT_EQ(testenv::FilesIn(temp + L"\\morvane").size(), 1u);
     TerminateProcess(GetCurrentProcess(), kChildDied);
 }
 
@@ -647,13 +645,7 @@ TEST_F(FastMode, KeptCopyGoesWithACrashedHost) {
     SetEnvironmentVariableW(kChildTemp, nullptr);
     ASSERT_TRUE(ran) << GetLastError();
     ASSERT_EQ(code, static_cast<DWORD>(kChildDied));
-    // The system closes the dead process's handles a moment after it is gone.
-    std::vector<std::wstring> left;
-    for (int i = 0; i < 100; ++i) {
-        left = testenv::FilesIn(shared / L"morvane");
-        if (left.empty()) break;
-        Sleep(50);
-    }
+    const std::vector<std::wstring> left = testenv::FilesLeftIn(shared / L"morvane");
     EXPECT_TRUE(left.empty()) << testenv::Narrow(left.empty() ? L"" : left[0]);
 }
 

@@ -208,6 +208,26 @@ bool WriteFileWithTime(const std::wstring& path, const std::string& bytes, const
     return ok;
 }
 
+bool TakeTempFolderFrom(const wchar_t* name, std::wstring* folder) {
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(name, temp, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    SetEnvironmentVariableW(L"TMP", temp);
+    SetEnvironmentVariableW(L"TEMP", temp);
+    *folder = temp;
+    return true;
+}
+
+std::vector<std::wstring> FilesLeftIn(const std::wstring& dir, DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    std::vector<std::wstring> left = FilesIn(dir);
+    while (!left.empty() && GetTickCount64() < until) {
+        Sleep(50);
+        left = FilesIn(dir);
+    }
+    return left;
+}
+
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::wstring> FilesIn(const std::wstring& dir) {

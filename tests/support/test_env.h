@@ -83,6 +83,13 @@ bool FileExists(const std::wstring& path);
 // Names of the files (not folders) in dir, sorted; empty when dir does not exist.
 std::vector<std::wstring> FilesIn(const std::wstring& dir);
 // Working copies left in this program's working folder.
+// A child program's temporary folder, handed down in the environment variable
+// name: true, with TMP and TEMP set to it, when name is set; false (the
+// program was not started as that child) when not.
+bool TakeTempFolderFrom(const wchar_t* name, std::wstring* folder);
+// What is left in dir once it is empty or ms have passed: the system closes
+// the handles of a process that died a moment after it has gone.
+std::vector<std::wstring> FilesLeftIn(const std::wstring& dir, DWORD ms = 5000);
 inline std::vector<std::wstring> WorkingFiles() { return FilesIn(PrivateTemp() + L"\\morvane"); }
 
 // Runs a program to its end: commandLine as a whole, in folder cwd (empty:
