@@ -13,6 +13,8 @@ are its own. The prefix is made on first use (a lock beside it, FOLDER.lock,
 lets one program at a time make it), with the null graphics driver so that
 windows work without a display. WINEDEBUG is -all unless set. The build's
 build/wine-run runs this with the build's own prefix, build/wineprefix.
+A program that ends with a failing status before writing anything is
+started once more (said on stderr when that run goes otherwise).
   -h, --help   this text (only as the first argument: later ones are PROGRAM's)
 EOF
 }
@@ -56,8 +58,18 @@ fi
 out=$(mktemp "${TMPDIR:-/tmp}/wine-out.XXXXXX")
 err=$(mktemp "${TMPDIR:-/tmp}/wine-err.XXXXXX")
 trap 'rm -f "$out" "$err"' EXIT
-status=0
-"$wine" "$@" >"$out" 2>"$err" || status=$?
+run() { status=0; "$wine" "$@" >"$out" 2>"$err" || status=$?; }
+run "$@"
+# Under a busy Wine a program now and then ends with a failing status before
+# it has written anything (before its own code has run; Wine's messages are
+# off): it is started once more, and said so when that run went otherwise.
+if [ "$status" != 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  first=$status
+  run "$@"
+  if [ "$status" != "$first" ] || [ -s "$out" ] || [ -s "$err" ]; then
+    echo "wine: $1 ended with status $first before writing anything, and was started once more" >&2
+  fi
+fi
 cat "$out"
 cat "$err" >&2
 exit "$status"
